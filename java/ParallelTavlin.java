@@ -1,0 +1,27 @@
+/**
+ * Writes a byte to an x86 I/O port, such as a PC parallel port's data register.
+ *
+ * <p>Each call asks the kernel for access to the one port named and, when access is granted,
+ * writes the low 8 bits of {@code value} to it. Without the privilege to change I/O-port access
+ * (root, or {@code CAP_SYS_RAWIO}) the call has no effect and reports nothing: no exception, no
+ * result, no message.
+ *
+ * <p>The class stays in the unnamed package because the native method binds by its JNI name,
+ * {@code Java_ParallelTavlin_WriteByte}.
+ */
+public final class ParallelTavlin {
+    static {
+        System.loadLibrary("tavlin");
+    }
+
+    private ParallelTavlin() {}
+
+    /**
+     * Writes the low 8 bits of {@code value} to I/O port {@code port}, if the kernel grants the
+     * calling thread access to that port; otherwise does nothing, silently.
+     *
+     * @param port the I/O port address, 0 to 0xFFFF; any other value is refused by the kernel
+     * @param value the byte to write; only its low 8 bits are used
+     */
+    public static native void WriteByte(int port, int value);
+}
