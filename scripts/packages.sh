@@ -2,7 +2,10 @@
 # when running as root, otherwise by telling the user the single command to run.
 
 tavlin_build_packages=(cmake g++ make openjdk-17-jdk-headless)
-tavlin_test_packages=("${tavlin_build_packages[@]}" libgtest-dev valgrind junit5 jq util-linux libcap2-bin)
+# The emulated PC: QEMU, a static busybox for its initramfs, and the tools to unpack the kernel.
+tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt)
+tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
+  libgtest-dev valgrind junit5 jq util-linux libcap2-bin)
 
 tavlin_install_packages() {
   local missing=() p
