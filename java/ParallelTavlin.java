@@ -4,14 +4,19 @@
  * <p>Each call asks the kernel for access to the one port named and, when access is granted,
  * writes the low 8 bits of {@code value} to it. Without the privilege to change I/O-port access
  * (root, or {@code CAP_SYS_RAWIO}) the call has no effect and reports nothing: no exception, no
- * result, no message.
+ * result, no message. {@link tavlin.Port#obstacles()} tells why writes would have no effect.
  *
- * <p>The class stays in the unnamed package because the native method binds by its JNI name,
- * {@code Java_ParallelTavlin_WriteByte}.
+ * <p>Code in a named package cannot name this class; it uses {@link tavlin.Port#write(int, int)},
+ * which forwards here. The class stays in the unnamed package because the native method binds by
+ * its JNI name, {@code Java_ParallelTavlin_WriteByte}.
+ *
+ * <p>The class loads {@code libtavlin.so} when it is initialised, once per class loader, in the
+ * order that {@link tavlin.Loader} describes: the {@code tavlin.library} property, then
+ * {@code java.library.path}, then the copy bundled in {@code tavlin.jar}.
  */
 public final class ParallelTavlin {
     static {
-        System.loadLibrary("tavlin");
+        tavlin.Loader.load();
     }
 
     private ParallelTavlin() {}

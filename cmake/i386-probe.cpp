@@ -1,0 +1,1 @@
+int main() { return sizeof(void*) == 4 ? 0 : 1; }

@@ -1,0 +1,117 @@
+package tavlin;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Optional;
+import java.util.regex.Pattern;
+import java.util.zip.GZIPInputStream;
+
+/**
+ * Finds, from what the process can read, why its port writes would have no effect. Every reason
+ * comes from a file it read; where a file is missing or unreadable it says nothing.
+ */
+final class Diagnostics {
+    private static final int CAP_SYS_RAWIO = 17;
+    // Kernels before 5.5 have no such symbol and always grant ioperm: only "not set" is a reason.
+    private static final Pattern IOPERM_UNSET = Pattern.compile("^# CONFIG_X86_IOPL_IOPERM is not set$", Pattern.MULTILINE);
+
+    /** One reason. {@code certain} is false where the reason may or may not stop the writes. */
+    record Obstacle(boolean certain, String reason, String remedy) {
+        String text() {
+            return reason + "; " + remedy;
+        }
+    }
+
+    private final Path root;
+    private final String arch;
+
+    /** Reads below {@code root} instead of /, and takes {@code arch} for os.arch; for tests. */
+    Diagnostics(Path root, String arch) {
+        this.root = root;
+        this.arch = arch;
+    }
+
+    static Diagnostics ofThisProcess() {
+        return new Diagnostics(Path.of("/"), System.getProperty("os.arch", ""));
+    }
+
+    List<String> texts() {
+        List<String> texts = new ArrayList<>();
+        for (Obstacle o : find()) texts.add(o.text());
+        return List.copyOf(texts);
+    }
+
+    List<Obstacle> find() {
+        List<Obstacle> found = new ArrayList<>();
+        if (Loader.platform("Linux", arch) == null) {
+            found.add(new Obstacle(true, "the architecture is " + arch + ", not x86, so it has no I/O ports",
+                    "run on an x86 or x86-64 machine"));
+        }
+        kernelConfig().filter(c -> IOPERM_UNSET.matcher(c).find()).ifPresent(c ->
+                found.add(new Obstacle(true, "the kernel was built without ioperm support (CONFIG_X86_IOPL_IOPERM is not set)",
+                        "boot a kernel built with CONFIG_X86_IOPL_IOPERM=y, such as Debian's linux-image-amd64")));
+        read("sys/kernel/security/lockdown").map(Diagnostics::selected).filter(m -> !m.isEmpty() && !m.equals("none"))
+                .ifPresent(mode -> found.add(new Obstacle(true, "kernel lockdown is active (" + mode + "), which forbids port access",
+                        "boot without lockdown; Secure Boot turns it on, so disable Secure Boot or boot with lockdown=none where the kernel allows it")));
+        read("proc/self/uid_map").filter(m -> !isInitialUserNamespace(m)).ifPresent(m ->
+                found.add(new Obstacle(true, "the process runs in a user namespace, where the kernel does not grant port access whatever CapEff says",
+                        "run the program outside the user namespace; rootless containers cannot grant CAP_SYS_RAWIO")));
+        Optional<String> status = read("proc/thread-self/status");
+        status.flatMap(s -> field(s, "CapEff")).ifPresent(hex -> {
+            long eff = Long.parseUnsignedLong(hex, 16);
+            if ((eff >>> CAP_SYS_RAWIO & 1) == 0) {
+                found.add(new Obstacle(true, "the calling thread lacks CAP_SYS_RAWIO in its effective set",
+                        "run as root, or grant CAP_SYS_RAWIO (for example AmbientCapabilities=CAP_SYS_RAWIO in a systemd service)"));
+            }
+        });
+        status.flatMap(s -> field(s, "Seccomp")).filter("2"::equals).ifPresent(s ->
+                found.add(new Obstacle(false, "a seccomp filter is active and may block ioperm",
+                        "if writes do not arrive, allow the ioperm system call in the filter (a container's seccomp profile)")));
+        return found;
+    }
+
+    private Optional<String> kernelConfig() {
+        Path gz = root.resolve("proc/config.gz");
+        if (Files.isReadable(gz)) {
+            try (InputStream in = new GZIPInputStream(Files.newInputStream(gz))) {
+                return Optional.of(new String(in.readAllBytes(), StandardCharsets.UTF_8));
+            } catch (IOException e) {
+                return Optional.empty();
+            }
+        }
+        return read("proc/sys/kernel/osrelease").map(String::trim)
+                .flatMap(release -> read("boot/config-" + release));
+    }
+
+    private Optional<String> read(String relative) {
+        try {
+            return Optional.of(Files.readString(root.resolve(relative), StandardCharsets.UTF_8));
+        } catch (IOException | RuntimeException e) {
+            return Optional.empty();
+        }
+    }
+
+    private static Optional<String> field(String status, String name) {
+        for (String line : status.split("\n")) {
+            if (line.startsWith(name + ":")) return Optional.of(line.substring(name.length() + 1).trim());
+        }
+        return Optional.empty();
+    }
+
+    /** The bracketed word of a sysfs choice such as "none [integrity] confidentiality". */
+    private static String selected(String choices) {
+        int open = choices.indexOf('[');
+        int close = choices.indexOf(']', open + 1);
+        return open < 0 || close < 0 ? "" : choices.substring(open + 1, close);
+    }
+
+    /** The initial user namespace maps every ID to itself: the single line "0 0 4294967295". */
+    private static boolean isInitialUserNamespace(String uidMap) {
+        return uidMap.trim().split("\\s+").length == 3 && uidMap.trim().matches("0\\s+0\\s+4294967295");
+    }
+}

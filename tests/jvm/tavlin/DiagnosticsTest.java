@@ -1,0 +1,87 @@
+package tavlin;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+
+import java.io.IOException;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.Map;
+import java.util.TreeMap;
+import java.util.stream.Stream;
+import java.util.zip.GZIPOutputStream;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/** Each reason from a fixture root that differs from a clean machine in that one file. */
+class DiagnosticsTest {
+    private static final String STATUS = "Name:\tjava\nCapInh:\t0000000000000000\nCapEff:\t%s\nSeccomp:\t%s\n";
+    private static final Map<String, String> CLEAN = Map.of(
+            "proc/thread-self/status", String.format(STATUS, "000001ffffffffff", "0"),
+            "proc/self/uid_map", "         0          0 4294967295\n",
+            "sys/kernel/security/lockdown", "[none] integrity confidentiality\n",
+            "proc/sys/kernel/osrelease", "6.1.0-test-amd64\n",
+            "boot/config-6.1.0-test-amd64", "CONFIG_X86=y\nCONFIG_X86_IOPL_IOPERM=y\n");
+
+    /** name, files replaced (a null content removes the file), os.arch, expected reasons (prefix, certain). */
+    record Case(String name, Map<String, String> files, String arch, List<String> reasons) {
+        @Override
+        public String toString() {
+            return name;
+        }
+    }
+
+    static Stream<Case> cases() {
+        return Stream.of(
+                new Case("clean", Map.of(), "amd64", List.of()),
+                new Case("clean_i386", Map.of(), "i386", List.of()),
+                new Case("nothing_readable", null, "amd64", List.of()),
+                new Case("no_cap_sys_rawio", Map.of("proc/thread-self/status", String.format(STATUS, "000001fffffdffff", "0")),
+                        "amd64", List.of("certain: the calling thread lacks CAP_SYS_RAWIO")),
+                new Case("user_namespace", Map.of("proc/self/uid_map", "         0       1000          1\n"),
+                        "amd64", List.of("certain: the process runs in a user namespace")),
+                new Case("lockdown", Map.of("sys/kernel/security/lockdown", "none [integrity] confidentiality\n"),
+                        "amd64", List.of("certain: kernel lockdown is active (integrity)")),
+                new Case("no_ioperm_in_boot_config", Map.of("boot/config-6.1.0-test-amd64", "CONFIG_X86=y\n# CONFIG_X86_IOPL_IOPERM is not set"),
+                        "amd64", List.of("certain: the kernel was built without ioperm support")),
+                new Case("no_ioperm_in_proc_config_gz", Map.of("proc/config.gz", "gz:# CONFIG_X86_IOPL_IOPERM is not set\n"),
+                        "amd64", List.of("certain: the kernel was built without ioperm support")),
+                new Case("old_kernel_without_the_symbol", Map.of("boot/config-6.1.0-test-amd64", "CONFIG_X86=y\n"),
+                        "amd64", List.of()),
+                new Case("not_x86", Map.of(), "aarch64", List.of("certain: the architecture is aarch64, not x86")),
+                new Case("seccomp_filter", Map.of("proc/thread-self/status", String.format(STATUS, "000001ffffffffff", "2")),
+                        "amd64", List.of("uncertain: a seccomp filter is active and may block ioperm")));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("cases")
+    void findsExactlyTheReasonsInTheFixture(Case c, @TempDir Path root) throws IOException {
+        if (c.files() != null) {
+            Map<String, String> files = new TreeMap<>(CLEAN);
+            files.putAll(c.files());
+            for (var e : files.entrySet()) write(root.resolve(e.getKey()), e.getValue());
+        }
+        List<Diagnostics.Obstacle> found = new Diagnostics(root, c.arch()).find();
+        List<String> got = found.stream().map(o -> (o.certain() ? "certain: " : "uncertain: ") + o.text()).toList();
+        assertEquals(c.reasons().size(), got.size(), "reasons: " + got);
+        for (int i = 0; i < got.size(); i++) {
+            String want = c.reasons().get(i);
+            assertEquals(want, got.get(i).substring(0, Math.min(want.length(), got.get(i).length())), "reasons: " + got);
+        }
+        for (Diagnostics.Obstacle o : found) assertEquals(false, o.remedy().isBlank(), "a remedy for " + o.reason());
+    }
+
+    private static void write(Path file, String content) throws IOException {
+        Files.createDirectories(file.getParent());
+        if (content.startsWith("gz:")) {
+            try (OutputStream out = new GZIPOutputStream(Files.newOutputStream(file))) {
+                out.write(content.substring(3).getBytes(StandardCharsets.UTF_8));
+            }
+        } else {
+            Files.writeString(file, content);
+        }
+    }
+}
