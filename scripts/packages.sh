@@ -5,7 +5,7 @@ tavlin_build_packages=(cmake g++ make openjdk-17-jdk-headless)
 # The emulated PC: QEMU, a static busybox for its initramfs, and the tools to unpack the kernel.
 tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt)
 tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
-  libgtest-dev googletest g++-multilib valgrind junit5 jq util-linux libcap2-bin dpkg-dev unzip debootstrap)
+  libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin dpkg-dev unzip debootstrap)
 
 tavlin_install_packages() {
   local missing=() p
