@@ -5,6 +5,7 @@ import java.io.InputStream;
 import java.io.OutputStream;
 import java.net.URL;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
@@ -86,8 +87,14 @@ public final class Loader {
     }
 
     private static String tryLoad(String file, String from) {
-        if (!Path.of(file).isAbsolute()) return "not an absolute path";
-        if (!Files.exists(Path.of(file))) return "no such file";
+        Path path;
+        try {
+            path = Path.of(file);
+        } catch (InvalidPathException e) {
+            return "not a valid path: " + e.getMessage();
+        }
+        if (!path.isAbsolute()) return "not an absolute path";
+        if (!Files.exists(path)) return "no such file";
         try {
             System.load(file);
         } catch (UnsatisfiedLinkError e) {
@@ -108,9 +115,13 @@ public final class Loader {
         String name = System.mapLibraryName("tavlin");
         String found = "(on java.library.path)";
         for (String dir : System.getProperty("java.library.path", "").split(java.io.File.pathSeparator)) {
-            if (!dir.isEmpty() && Files.exists(Path.of(dir, name))) {
-                found = Path.of(dir, name).toAbsolutePath().toString();
-                break;
+            try {
+                if (!dir.isEmpty() && Files.exists(Path.of(dir, name))) {
+                    found = Path.of(dir, name).toAbsolutePath().toString();
+                    break;
+                }
+            } catch (InvalidPathException e) {
+                // loadLibrary skipped such an entry too.
             }
         }
         loadedPath = found;
