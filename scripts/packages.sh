@@ -1,11 +1,26 @@
 # Debian packages the project's commands need, and the one way they are installed: by apt-get
 # when running as root, otherwise by telling the user the single command to run.
+# Every name exists on Debian 12 and 13 alike; default-jdk-headless is 17 on 12 and 21 on 13.
 
-tavlin_build_packages=(cmake g++ make openjdk-17-jdk-headless)
-# The emulated PC: QEMU, a static busybox for its initramfs, and the tools to unpack the kernel.
-tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt)
+tavlin_build_packages=(cmake g++ make default-jdk-headless)
+# The emulated PC: QEMU, a static busybox for its initramfs, and the tools to unpack the kernel
+# (Debian 13 ships its modules xz-compressed).
+tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt xz-utils)
+# file: CPack reads ELF files with it when it makes the Debian package.
 tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
-  libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin dpkg-dev unzip debootstrap)
+  libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin dpkg-dev unzip debootstrap
+  file)
+
+# The line a user without root pastes to install PACKAGE...: a minimal Debian has su but no sudo,
+# and a machine that never ran apt-get update cannot find anything.
+tavlin_install_line() {
+  local inner="apt-get update && apt-get install --no-install-recommends $*"
+  if command -v sudo >/dev/null; then
+    echo "sudo sh -c '$inner'"
+  else
+    echo "su -c '$inner'"
+  fi
+}
 
 tavlin_install_packages() {
   local missing=() p
@@ -15,7 +30,7 @@ tavlin_install_packages() {
   ((${#missing[@]})) || return 0
   if [[ $(id -u) -ne 0 ]]; then
     echo "missing packages; install them with:" >&2
-    echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "  $(tavlin_install_line "${missing[@]}")" >&2
     return 1
   fi
   echo "installing: ${missing[*]}"
