@@ -1,18 +1,46 @@
 # The Debian package, made by `cpack -G DEB` in the build folder: the 64-bit library and the jar,
-# never the 32-bit library, which an amd64 package must not ship.
+# never the 32-bit library, which an amd64 package must not ship. check-deb runs lintian on it.
+#
+# In: TAVLIN_JAVADOC_DIR. Out: the Debian documents installed into share/doc/tavlin.
+
+# lintian refuses a maintainer address on localhost. The default's host is under .invalid, a
+# name reserved never to resolve: whoever publishes the package sets their own address.
+set(TAVLIN_MAINTAINER "Tavlin developers <packages@tavlin.invalid>" CACHE STRING
+  "The Debian package's Maintainer, and the signature of its changelog: Name <address>")
+
+# changelog.gz, written from CHANGELOG.md; the build fails if its newest entry is not this version.
+set(_tavlin_debian "${CMAKE_CURRENT_BINARY_DIR}/debian")
+add_custom_command(OUTPUT "${_tavlin_debian}/changelog.gz"
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian-changelog" "${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md"
+          tavlin "${PROJECT_VERSION}" "${TAVLIN_MAINTAINER}" "${_tavlin_debian}/changelog.gz"
+  DEPENDS CHANGELOG.md packaging/debian-changelog
+  COMMENT "Writing the Debian changelog from CHANGELOG.md"
+  VERBATIM)
+add_custom_target(tavlin_debian_changelog ALL DEPENDS "${_tavlin_debian}/changelog.gz")
+install(FILES "${_tavlin_debian}/changelog.gz" packaging/copyright DESTINATION share/doc/tavlin)
+install(DIRECTORY "${TAVLIN_JAVADOC_DIR}/" DESTINATION share/doc/tavlin/api)
+
 set(CPACK_PACKAGE_NAME tavlin)
 set(CPACK_PACKAGE_VENDOR "Tavlin developers")
-set(CPACK_PACKAGE_CONTACT "Tavlin developers <tavlin@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TAVLIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write bytes to x86 I/O ports from Java")
-set(CPACK_PACKAGE_DESCRIPTION "Tavlin is a small JNI library that lets Java programs write a byte to an I/O port,
-such as a PC parallel port's data register or a port of an I/O card, for trigger codes
-to EEG and physiology recorders, lab equipment and hobby hardware.")
+# Debian wants description lines of at most 80 characters, the leading space included.
+set(CPACK_PACKAGE_DESCRIPTION "Tavlin is a small JNI library that lets Java programs write a byte to an
+I/O port, such as a PC parallel port's data register or a port of an I/O
+card, for trigger codes to EEG and physiology recorders, lab equipment and
+hobby hardware.
+
+This package holds the library, the jar that loads it, and the API
+documentation.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_PACKAGE_SECTION java)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-jre-headless | java17-runtime-headless")
+# The shipped classes run on Java 8 and later. The API pages load jQuery from Debian's packages
+# (see TavlinDebianStage.cmake); without them the pages still read, only the search box is dead.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-jre-headless | java8-runtime-headless, libjs-jquery, libjs-jquery-ui")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TavlinDebianStage.cmake")
 include(CPack)

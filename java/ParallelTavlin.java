@@ -16,7 +16,10 @@
  */
 public final class ParallelTavlin {
     static {
-        tavlin.Loader.load();
+        // A failed load must not fail this initialiser: the JVM would then answer every later
+        // call with NoClassDefFoundError. Left unbound, WriteByte throws UnsatisfiedLinkError on
+        // every call instead, and tavlin.Port keeps the loader's message.
+        tavlin.Loader.attempt();
     }
 
     private ParallelTavlin() {}
@@ -27,6 +30,10 @@ public final class ParallelTavlin {
      *
      * @param port the I/O port address, 0 to 0xFFFF; any other value is refused by the kernel
      * @param value the byte to write; only its low 8 bits are used
+     * @throws UnsatisfiedLinkError on every call, if the library could not be loaded. The JVM
+     *     throws it, naming this method; {@link tavlin.Port#libraryPath()} throws the loader's
+     *     own, which lists every attempt and why it failed, and so does
+     *     {@code java -jar tavlin.jar --check}.
      */
     public static native void WriteByte(int port, int value);
 }

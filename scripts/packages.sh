@@ -9,7 +9,7 @@ tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt xz-utils)
 # file: CPack reads ELF files with it when it makes the Debian package.
 tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
   libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin dpkg-dev unzip debootstrap
-  file)
+  file lintian maven libmaven-compiler-plugin-java libmaven-resources-plugin-java)
 
 # The line a user without root pastes to install PACKAGE...: a minimal Debian has su but no sudo,
 # and a machine that never ran apt-get update cannot find anything.

@@ -1,49 +1,102 @@
 package tavlin;
 
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 import java.util.Optional;
+import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import java.util.zip.GZIPInputStream;
 
 /**
  * Finds, from what the process can read, why its port writes would have no effect. Every reason
- * comes from a file it read; where a file is missing or unreadable it says nothing.
+ * comes from a file it read or from what the JVM told; where a file is missing or unreadable, or
+ * the JVM cannot tell, it says nothing.
  */
 final class Diagnostics {
     private static final int CAP_SYS_RAWIO = 17;
     // Kernels before 5.5 have no such symbol and always grant ioperm: only "not set" is a reason.
     private static final Pattern IOPERM_UNSET = Pattern.compile("^# CONFIG_X86_IOPL_IOPERM is not set$", Pattern.MULTILINE);
 
+    // JEP 472: from Java 24 on, loading a JNI library needs native access, or warns without it.
+    private static final int FIRST_JNI_RESTRICTING_SPEC = 24;
+    private static final Pattern FEATURE = Pattern.compile("(?:1\\.)?(\\d{1,4})");
+
     /** One reason. {@code certain} is false where the reason may or may not stop the writes. */
-    record Obstacle(boolean certain, String reason, String remedy) {
+    static final class Obstacle {
+        private final boolean certain;
+        private final String reason;
+        private final String remedy;
+
+        Obstacle(boolean certain, String reason, String remedy) {
+            this.certain = certain;
+            this.reason = reason;
+            this.remedy = remedy;
+        }
+
+        boolean certain() {
+            return certain;
+        }
+
+        String reason() {
+            return reason;
+        }
+
+        String remedy() {
+            return remedy;
+        }
+
         String text() {
             return reason + "; " + remedy;
         }
     }
 
-    private final Path root;
-    private final String arch;
-
-    /** Reads below {@code root} instead of /, and takes {@code arch} for os.arch; for tests. */
-    Diagnostics(Path root, String arch) {
-        this.root = root;
-        this.arch = arch;
+    /** How the load attempt ended: what the JVM's native-access rules are judged by. */
+    enum Load {
+        LOADED,
+        /** The JVM threw IllegalCallerException: native access is denied. */
+        REFUSED,
+        /** Failed for a reason the loader's own message gives. */
+        FAILED
     }
 
+    private final Path root;
+    private final String arch;
+    private final String specVersion;
+    private final Load load;
+    private final Boolean nativeAccessEnabled;
+
+    /**
+     * Reads below {@code root} instead of /, and takes the rest for what this JVM says; for
+     * tests. {@code nativeAccessEnabled} is what {@code Module.isNativeAccessEnabled()} said
+     * before the load, null where the runtime lacks it (before Java 22).
+     */
+    Diagnostics(Path root, String arch, String specVersion, Load load, Boolean nativeAccessEnabled) {
+        this.root = root;
+        this.arch = arch;
+        this.specVersion = specVersion;
+        this.load = load;
+        this.nativeAccessEnabled = nativeAccessEnabled;
+    }
+
+    /** This process, after its one load attempt, which this makes if it has not happened yet. */
     static Diagnostics ofThisProcess() {
-        return new Diagnostics(Path.of("/"), System.getProperty("os.arch", ""));
+        Load load = Loader.attempt() ? Load.LOADED : Loader.nativeAccessRefused() ? Load.REFUSED : Load.FAILED;
+        return new Diagnostics(Paths.get("/"), System.getProperty("os.arch", ""),
+                System.getProperty("java.specification.version", ""), load, Loader.nativeAccessEnabledAtLoad());
     }
 
     List<String> texts() {
         List<String> texts = new ArrayList<>();
         for (Obstacle o : find()) texts.add(o.text());
-        return List.copyOf(texts);
+        return Collections.unmodifiableList(texts);
     }
 
     List<Obstacle> find() {
@@ -72,14 +125,40 @@ final class Diagnostics {
         status.flatMap(s -> field(s, "Seccomp")).filter("2"::equals).ifPresent(s ->
                 found.add(new Obstacle(false, "a seccomp filter is active and may block ioperm",
                         "if writes do not arrive, allow the ioperm system call in the filter (a container's seccomp profile)")));
+        if (feature(specVersion) >= FIRST_JNI_RESTRICTING_SPEC) nativeAccess(found);
         return found;
+    }
+
+    /**
+     * Only the outcome tells whether native access is denied or merely warned about: the mode
+     * ({@code --illegal-native-access}) cannot be read, and a module without native access loads
+     * libraries under {@code warn} and {@code allow} alike.
+     */
+    private void nativeAccess(List<Obstacle> found) {
+        if (load == Load.REFUSED) {
+            found.add(new Obstacle(true, "Java " + specVersion + " refuses native access to the unnamed module,"
+                    + " so libtavlin.so cannot be loaded", Loader.NATIVE_ACCESS_REMEDY));
+        } else if (load == Load.LOADED && Boolean.FALSE.equals(nativeAccessEnabled)) {
+            found.add(new Obstacle(false, "native access is not enabled for the unnamed module: loading libtavlin.so"
+                    + " will be blocked by a future JDK unless run with --enable-native-access=ALL-UNNAMED or"
+                    + " --illegal-native-access=allow", "add the first to the java command line (java -jar tavlin.jar"
+                    + " needs neither: its manifest enables native access)"));
+        }
+    }
+
+    /** The feature release of a java.specification.version: "1.8" is 8, "25" is 25; 0 if unreadable. */
+    static int feature(String specVersion) {
+        Matcher m = FEATURE.matcher(specVersion);
+        return m.lookingAt() ? Integer.parseInt(m.group(1)) : 0;
     }
 
     private Optional<String> kernelConfig() {
         Path gz = root.resolve("proc/config.gz");
         if (Files.isReadable(gz)) {
             try (InputStream in = new GZIPInputStream(Files.newInputStream(gz))) {
-                return Optional.of(new String(in.readAllBytes(), StandardCharsets.UTF_8));
+                ByteArrayOutputStream config = new ByteArrayOutputStream();
+                Streams.copy(in, config);
+                return Optional.of(new String(config.toByteArray(), StandardCharsets.UTF_8));
             } catch (IOException e) {
                 return Optional.empty();
             }
@@ -90,7 +169,7 @@ final class Diagnostics {
 
     private Optional<String> read(String relative) {
         try {
-            return Optional.of(Files.readString(root.resolve(relative), StandardCharsets.UTF_8));
+            return Optional.of(new String(Files.readAllBytes(root.resolve(relative)), StandardCharsets.UTF_8));
         } catch (IOException | RuntimeException e) {
             return Optional.empty();
         }

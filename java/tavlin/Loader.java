@@ -7,6 +7,7 @@ import java.net.URL;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
 import java.util.List;
@@ -27,6 +28,11 @@ import java.util.Locale;
  *   <li>Otherwise one {@link UnsatisfiedLinkError} lists every attempt and why it failed.
  * </ol>
  *
+ * <p>Whatever an attempt throws counts as its reason: besides {@code UnsatisfiedLinkError}, a JDK
+ * 24 or newer that refuses native access throws {@code IllegalCallerException}, and a security
+ * manager {@code SecurityException}. The outcome is kept: after a failure every later request
+ * throws an {@code UnsatisfiedLinkError} with the same message, and nothing is tried again.
+ *
  * <p>A library file can belong to one class loader only, so a second class loader in the same
  * JVM, finding the system copy taken, falls back to a bundled copy, which is a different file.
  */
@@ -38,58 +44,126 @@ public final class Loader {
     static final String FROM_LIBRARY_PATH = "java.library.path";
     static final String FROM_BUNDLE = "bundled";
 
+    /** How to give the unnamed module native access; the jar's manifest does it for java -jar. */
+    static final String NATIVE_ACCESS_REMEDY =
+            "run java with --enable-native-access=ALL-UNNAMED, or run java -jar tavlin.jar, whose manifest enables it";
+    private static final String ILLEGAL_CALLER = "java.lang.IllegalCallerException";
+
+    private static boolean tried;
     private static String loadedPath;
     private static String loadedFrom;
     private static String failure;
+    private static boolean nativeAccessRefused;
+    private static Boolean nativeAccessEnabledAtLoad;
 
     private Loader() {}
 
     /**
-     * Loads the library unless this class loader already has; called by {@code ParallelTavlin}.
+     * Loads the library unless this class loader already has.
      *
-     * @throws UnsatisfiedLinkError listing every attempt, when no copy could be loaded
+     * @throws UnsatisfiedLinkError listing every attempt, when no copy could be loaded; the same
+     *     message on every call
      */
-    public static synchronized void load() {
-        if (loadedPath != null) return;
-        if (failure != null) throw new UnsatisfiedLinkError(failure);
-        List<String> attempts = new ArrayList<>();
-        boolean wrongWordSize = false;
+    public static void load() {
+        if (!attempt()) throw new UnsatisfiedLinkError(failure());
+    }
 
-        String property = System.getProperty(PROPERTY);
-        if (property != null) {
-            String reason = tryLoad(property, FROM_PROPERTY);
-            if (reason == null) return;
-            attempts.add("-D" + PROPERTY + "=" + property + ": " + reason);
-            attempts.add("(with " + PROPERTY + " set, nothing else is tried)");
-            wrongWordSize = reason.contains("ELF class") || reason.contains("ELFCLASS");
-        } else {
-            String reason = tryLoadLibrary();
-            if (reason == null) return;
-            attempts.add("System.loadLibrary(\"tavlin\") on java.library.path ["
-                    + System.getProperty("java.library.path", "") + "]: " + reason);
-            wrongWordSize = reason.contains("ELF class") || reason.contains("ELFCLASS");
-            reason = tryBundled();
-            if (reason == null) return;
-            attempts.add("copy bundled in the jar: " + reason);
+    /**
+     * Tries to load the library unless this class loader already has tried, and tells whether it
+     * is loaded. Never throws: {@code ParallelTavlin}'s initialiser calls it, and a class whose
+     * initialiser fails can never be used again, not even to report the same failure.
+     *
+     * @return whether this class loader has the library loaded
+     */
+    public static synchronized boolean attempt() {
+        if (!tried) {
+            try {
+                // Read first: a JDK that warns about a load enables native access right after.
+                nativeAccessEnabledAtLoad = nativeAccessEnabled(Loader.class);
+                failure = search();
+            } catch (Throwable t) {
+                // Only what the attempts do not catch themselves gets here, such as a security
+                // manager refusing to let a system property be read: still the one failure.
+                failure = "Tavlin could not load libtavlin.so: " + reason(t);
+            }
+            tried = true;
         }
-        failure = describeFailure(attempts, wrongWordSize);
-        throw new UnsatisfiedLinkError(failure);
+        return failure == null;
     }
 
     /** The file that was loaded; for a bundled copy, the extracted file, deleted since. */
     static synchronized String path() {
+        load();
         return loadedPath;
     }
 
     /** Which step loaded the library: {@code tavlin.library}, {@code java.library.path} or {@code bundled}. */
     static synchronized String source() {
+        load();
         return loadedFrom;
     }
 
-    private static String tryLoad(String file, String from) {
+    /** The message of the one failure; null while loading has not failed. */
+    static synchronized String failure() {
+        return failure;
+    }
+
+    /** Whether the JVM refused native access to an attempt: JDK 24 or newer, under {@code deny}. */
+    static synchronized boolean nativeAccessRefused() {
+        return nativeAccessRefused;
+    }
+
+    /**
+     * What {@code Module.isNativeAccessEnabled()} said of this class's module just before the
+     * load; null before Java 22, which lacks the method, and before the load attempt.
+     */
+    static synchronized Boolean nativeAccessEnabledAtLoad() {
+        return nativeAccessEnabledAtLoad;
+    }
+
+    /** Module.isNativeAccessEnabled() of the class's module, or null before Java 22, which lacks it. */
+    static Boolean nativeAccessEnabled(Class<?> c) {
+        try {
+            Object module = Class.class.getMethod("getModule").invoke(c);
+            return (Boolean) Class.forName("java.lang.Module").getMethod("isNativeAccessEnabled").invoke(module);
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return null;
+        }
+    }
+
+    /** Runs the attempts in order; returns null once one loaded, otherwise the failure's message. */
+    private static String search() {
+        List<String> attempts = new ArrayList<>();
+        boolean wrongWordSize;
+
+        String property = System.getProperty(PROPERTY);
+        if (property != null) {
+            String reason = loadFile(property, FROM_PROPERTY);
+            if (reason == null) return null;
+            attempts.add("-D" + PROPERTY + "=" + property + ": " + reason);
+            attempts.add("(with " + PROPERTY + " set, nothing else is tried)");
+            wrongWordSize = isWrongWordSize(reason);
+        } else {
+            String reason = loadFromLibraryPath();
+            if (reason == null) return null;
+            attempts.add("System.loadLibrary(\"tavlin\") on java.library.path ["
+                    + System.getProperty("java.library.path", "") + "]: " + reason);
+            wrongWordSize = isWrongWordSize(reason);
+            reason = loadBundled();
+            if (reason == null) return null;
+            attempts.add("copy bundled in the jar: " + reason);
+        }
+        return describeFailure(attempts, wrongWordSize);
+    }
+
+    private static boolean isWrongWordSize(String reason) {
+        return reason.contains("ELF class") || reason.contains("ELFCLASS");
+    }
+
+    private static String loadFile(String file, String from) {
         Path path;
         try {
-            path = Path.of(file);
+            path = Paths.get(file);
         } catch (InvalidPathException e) {
             return "not a valid path: " + e.getMessage();
         }
@@ -97,27 +171,27 @@ public final class Loader {
         if (!Files.exists(path)) return "no such file";
         try {
             System.load(file);
-        } catch (UnsatisfiedLinkError e) {
-            return e.getMessage();
+        } catch (Throwable t) {
+            return reason(t);
         }
         loadedPath = file;
         loadedFrom = from;
         return null;
     }
 
-    private static String tryLoadLibrary() {
+    private static String loadFromLibraryPath() {
         try {
             System.loadLibrary("tavlin");
-        } catch (UnsatisfiedLinkError e) {
-            return e.getMessage();
+        } catch (Throwable t) {
+            return reason(t);
         }
         // loadLibrary loads the first match on the path; the same search names the file.
         String name = System.mapLibraryName("tavlin");
         String found = "(on java.library.path)";
         for (String dir : System.getProperty("java.library.path", "").split(java.io.File.pathSeparator)) {
             try {
-                if (!dir.isEmpty() && Files.exists(Path.of(dir, name))) {
-                    found = Path.of(dir, name).toAbsolutePath().toString();
+                if (!dir.isEmpty() && Files.exists(Paths.get(dir, name))) {
+                    found = Paths.get(dir, name).toAbsolutePath().toString();
                     break;
                 }
             } catch (InvalidPathException e) {
@@ -129,7 +203,7 @@ public final class Loader {
         return null;
     }
 
-    private static String tryBundled() {
+    private static String loadBundled() {
         String platform = platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
         if (platform == null) {
             return "none for os.name=" + System.getProperty("os.name") + ", os.arch=" + System.getProperty("os.arch");
@@ -149,10 +223,10 @@ public final class Loader {
         try {
             try (InputStream in = url.openStream();
                     OutputStream out = Files.newOutputStream(file, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE)) {
-                in.transferTo(out);
+                Streams.copy(in, out);
             }
-            String reason = tryLoad(file.toString(), FROM_BUNDLE);
-            if (reason != null && Mounts.isNoexec(dir)) {
+            String reason = loadFile(file.toString(), FROM_BUNDLE);
+            if (reason != null && !nativeAccessRefused && Mounts.isNoexec(dir)) {
                 return "java.io.tmpdir (" + System.getProperty("java.io.tmpdir") + ") is on a noexec mount, so the"
                         + " extracted copy cannot be mapped; set -Djava.io.tmpdir to a folder on a mount that"
                         + " allows executables (" + reason + ")";
@@ -164,10 +238,24 @@ public final class Loader {
             try {
                 Files.deleteIfExists(file);
                 Files.deleteIfExists(dir);
-            } catch (IOException ignored) {
+            } catch (IOException | RuntimeException ignored) {
                 // Leaves an empty private directory behind at worst; loading is what matters.
             }
         }
+    }
+
+    /**
+     * What one attempt's throwable says. An {@code UnsatisfiedLinkError} carries the dynamic
+     * loader's own words; anything else is named by its class. A JDK that refuses native access
+     * throws {@code IllegalCallerException} (a class Java 8 does not have, hence the name).
+     */
+    static String reason(Throwable t) {
+        if (t.getClass().getName().equals(ILLEGAL_CALLER)) {
+            nativeAccessRefused = true;
+            return "the JVM refuses native access to the unnamed module (" + t + ")";
+        }
+        if (t instanceof UnsatisfiedLinkError && t.getMessage() != null) return t.getMessage();
+        return t.toString();
     }
 
     /** The bundled library's folder for an OS and architecture, or null where Tavlin does not run. */
@@ -192,8 +280,12 @@ public final class Loader {
         String model = System.getProperty("sun.arch.data.model", "unknown");
         StringBuilder sb = new StringBuilder("Tavlin could not load libtavlin.so (os.name=")
                 .append(System.getProperty("os.name")).append(", os.arch=").append(System.getProperty("os.arch"))
-                .append(", ").append(model).append("-bit JVM). Attempts:");
+                .append(", ").append(model).append("-bit JVM)");
+        // A refusal is the one cause of every attempt, and the first line is all some hosts show.
+        if (nativeAccessRefused) sb.append(": the JVM refuses native access; ").append(NATIVE_ACCESS_REMEDY);
+        sb.append(". Attempts:");
         for (int i = 0; i < attempts.size(); i++) sb.append("\n  ").append(i + 1).append(". ").append(attempts.get(i));
+        if (nativeAccessRefused) return sb.toString();
         sb.append("\nTavlin runs on x86 Linux only. A 32-bit JVM needs the 32-bit library and a 64-bit JVM the 64-bit one");
         if (wrongWordSize) sb.append("; the library found was built for the other word size, which is what \"wrong ELF class\" means");
         sb.append(". Install the tavlin package, or put tavlin.jar from a full build on the class path.");

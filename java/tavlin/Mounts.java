@@ -3,6 +3,8 @@ package tavlin;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.Arrays;
 import java.util.List;
 
 /** Reads the mount table, to name the cause when an extracted library cannot be mapped. */
@@ -15,7 +17,7 @@ final class Mounts {
         Path real;
         try {
             real = dir.toRealPath();
-            lines = Files.readAllLines(Path.of("/proc/self/mountinfo"));
+            lines = Files.readAllLines(Paths.get("/proc/self/mountinfo"));
         } catch (IOException | RuntimeException e) {
             return false;
         }
@@ -28,7 +30,7 @@ final class Mounts {
             String point = f[4].replace("\\040", " ");
             if (real.startsWith(point) && (best == null || point.length() >= best.length())) {
                 best = point;
-                noexec = List.of(f[5].split(",")).contains("noexec");
+                noexec = Arrays.asList(f[5].split(",")).contains("noexec");
             }
         }
         return noexec;

@@ -14,6 +14,7 @@ import java.util.stream.Stream;
 import java.util.zip.GZIPOutputStream;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
 
 /** Each reason from a fixture root that differs from a clean machine in that one file. */
@@ -26,13 +27,34 @@ class DiagnosticsTest {
             "proc/sys/kernel/osrelease", "6.1.0-test-amd64\n",
             "boot/config-6.1.0-test-amd64", "CONFIG_X86=y\nCONFIG_X86_IOPL_IOPERM=y\n");
 
-    /** name, files replaced (a null content removes the file), os.arch, expected reasons (prefix, certain). */
-    record Case(String name, Map<String, String> files, String arch, List<String> reasons) {
+    /** What the JVM said: java.specification.version, how the load ended, isNativeAccessEnabled() before it. */
+    record Jvm(String spec, Diagnostics.Load load, Boolean nativeAccessEnabled) {}
+
+    static final Jvm JAVA17 = new Jvm("17", Diagnostics.Load.LOADED, null);
+
+    /**
+     * name, files replaced (a null map removes every file), os.arch, the JVM, expected reasons
+     * (prefix, certain).
+     */
+    record Case(String name, Map<String, String> files, String arch, Jvm jvm, List<String> reasons) {
+        Case(String name, Map<String, String> files, String arch, List<String> reasons) {
+            this(name, files, arch, JAVA17, reasons);
+        }
+
+        Case(String name, Jvm jvm, List<String> reasons) {
+            this(name, Map.of(), "amd64", jvm, reasons);
+        }
+
         @Override
         public String toString() {
             return name;
         }
     }
+
+    static final String REFUSED = "certain: Java 24 refuses native access to the unnamed module, so libtavlin.so cannot be loaded;"
+            + " run java with --enable-native-access=ALL-UNNAMED, or run java -jar tavlin.jar, whose manifest enables it";
+    static final String NOT_ENABLED = "uncertain: native access is not enabled for the unnamed module: loading libtavlin.so will be"
+            + " blocked by a future JDK unless run with --enable-native-access=ALL-UNNAMED or --illegal-native-access=allow; ";
 
     static Stream<Case> cases() {
         return Stream.of(
@@ -53,7 +75,17 @@ class DiagnosticsTest {
                         "amd64", List.of()),
                 new Case("not_x86", Map.of(), "aarch64", List.of("certain: the architecture is aarch64, not x86")),
                 new Case("seccomp_filter", Map.of("proc/thread-self/status", String.format(STATUS, "000001ffffffffff", "2")),
-                        "amd64", List.of("uncertain: a seccomp filter is active and may block ioperm")));
+                        "amd64", List.of("uncertain: a seccomp filter is active and may block ioperm")),
+                // JNI is restricted from Java 24 on; before, nothing about native access is a reason.
+                new Case("java8", new Jvm("1.8", Diagnostics.Load.LOADED, null), List.of()),
+                new Case("java23_without_native_access", new Jvm("23", Diagnostics.Load.LOADED, false), List.of()),
+                new Case("java24_refused", new Jvm("24", Diagnostics.Load.REFUSED, false), List.of(REFUSED)),
+                new Case("java25_loaded_without_native_access", new Jvm("25", Diagnostics.Load.LOADED, false), List.of(NOT_ENABLED)),
+                new Case("java26_loaded_without_native_access", new Jvm("26", Diagnostics.Load.LOADED, false), List.of(NOT_ENABLED)),
+                new Case("java25_loaded_with_native_access", new Jvm("25", Diagnostics.Load.LOADED, true), List.of()),
+                // The loader's own message tells why; the JVM's rules were not what stopped it.
+                new Case("java25_failed_otherwise", new Jvm("25", Diagnostics.Load.FAILED, false), List.of()),
+                new Case("unreadable_spec_version", new Jvm("", Diagnostics.Load.LOADED, false), List.of()));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -64,7 +96,7 @@ class DiagnosticsTest {
             files.putAll(c.files());
             for (var e : files.entrySet()) write(root.resolve(e.getKey()), e.getValue());
         }
-        List<Diagnostics.Obstacle> found = new Diagnostics(root, c.arch()).find();
+        List<Diagnostics.Obstacle> found = new Diagnostics(root, c.arch(), c.jvm().spec(), c.jvm().load(), c.jvm().nativeAccessEnabled()).find();
         List<String> got = found.stream().map(o -> (o.certain() ? "certain: " : "uncertain: ") + o.text()).toList();
         assertEquals(c.reasons().size(), got.size(), "reasons: " + got);
         for (int i = 0; i < got.size(); i++) {
@@ -72,6 +104,12 @@ class DiagnosticsTest {
             assertEquals(want, got.get(i).substring(0, Math.min(want.length(), got.get(i).length())), "reasons: " + got);
         }
         for (Diagnostics.Obstacle o : found) assertEquals(false, o.remedy().isBlank(), "a remedy for " + o.reason());
+    }
+
+    @ParameterizedTest(name = "\"{0}\" -> {1}")
+    @CsvSource({"1.8, 8", "9, 9", "11, 11", "24, 24", "25, 25", "1.4.2, 4", "'', 0", "ea, 0"})
+    void featureReleaseOfASpecificationVersion(String spec, int feature) {
+        assertEquals(feature, Diagnostics.feature(spec));
     }
 
     private static void write(Path file, String content) throws IOException {

@@ -1,17 +1,33 @@
 package tavlin;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.OutputStream;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
-/** The command line in-process. CAP_SYS_RAWIO is dropped here, so good input ends in status 1. */
+/**
+ * The command line, in-process and in fresh JVMs. CAP_SYS_RAWIO is dropped here, so good input
+ * ends in status 1.
+ */
 class MainTest {
+    static final String README = System.getProperty("tavlin.test.readme");
+    static final String PLANTED = System.getProperty("tavlin.test.planted");
+
     record Result(int status, String out, String err) {}
 
     static Result run(String... args) {
@@ -19,6 +35,20 @@ class MainTest {
         var err = new ByteArrayOutputStream();
         int status = Main.run(args, new PrintStream(out, true, StandardCharsets.UTF_8), new PrintStream(err, true, StandardCharsets.UTF_8));
         return new Result(status, out.toString(StandardCharsets.UTF_8), err.toString(StandardCharsets.UTF_8));
+    }
+
+    /** A stream that cannot be written, as standard output is when it goes to /dev/full. */
+    static PrintStream full() {
+        return new PrintStream(new OutputStream() {
+            @Override
+            public void write(int b) throws IOException {
+                throw new IOException("No space left on device");
+            }
+        }, true, StandardCharsets.UTF_8);
+    }
+
+    static PrintStream sink() {
+        return new PrintStream(OutputStream.nullOutputStream(), true, StandardCharsets.UTF_8);
     }
 
     @ParameterizedTest(name = "[{0}] -> {1}")
@@ -65,6 +95,79 @@ class MainTest {
         assertTrue(r.out().startsWith("library: " + Port.libraryPath() + " (" + Port.librarySource() + ")\n"), r.out());
         assertTrue(r.out().contains("writes have no effect: the calling thread lacks CAP_SYS_RAWIO"), r.out());
         assertEquals("", r.err());
+    }
+
+    /** Status 4 wins over every other, but only where something was to be printed there. */
+    @ParameterizedTest(name = "[{0}] with {1} full -> {2}")
+    @CsvSource({
+        "--help,     stdout, 4", "--help,     stderr, 0",
+        "--check,    stdout, 4", "--check,    stderr, 1",
+        "0x378 1,    stderr, 4", "0x378 1,    stdout, 1",
+        "--bogus,    stderr, 4", "--bogus,    stdout, 2",
+    })
+    void anOutputThatCannotBeWrittenIsStatus4(String line, String full, int status) {
+        boolean outFull = full.equals("stdout");
+        assertEquals(status, Main.run(line.split(" "), outFull ? full() : sink(), outFull ? sink() : full()));
+    }
+
+    /** One table: the help text states every status as Main has it, and the README's table is the same. */
+    @Test
+    void exitStatusesAreOneTable() throws IOException {
+        List<String> table = new ArrayList<>();
+        for (Main.Status s : Main.Status.values()) table.add(s.code + "  " + s.meaning);
+        assertEquals(List.of(0, 1, 2, 3, 4), Stream.of(Main.Status.values()).map(s -> s.code).toList());
+
+        String help = run("--help").out();
+        List<String> inHelp = help.lines().dropWhile(l -> !l.startsWith("Exit status")).skip(1).map(String::strip).toList();
+        assertEquals(table, inHelp, help);
+        assertFalse(help.contains("written ("), "status 0 is not \"written\": nothing tells whether ioperm granted it");
+
+        List<String> readme = Files.readAllLines(Path.of(README));
+        List<String> inReadme = readme.stream().dropWhile(l -> !l.equals("| status | meaning |")).skip(2)
+                .takeWhile(l -> l.startsWith("| ")).map(l -> l.replaceAll("^\\| (\\d) \\| (.*) \\|$", "$1  $2")).toList();
+        assertEquals(table, inReadme, "the README's table of exit statuses");
+    }
+
+    /** In fresh JVMs, on the real streams and with the real library search. */
+    @ParameterizedTest(name = "[{0}] {1}")
+    @CsvSource(delimiter = '|', value = {
+        // The property names a library that leaves a mark when loaded: help must not load it.
+        "--help          | planted      | 0 | ",
+        "-h              | planted      | 0 | ",
+        "--check         | planted      | 1 | (tavlin.library)",
+        "--help          | stdout full  | 4 | ",
+        "--check         | stdout full  | 4 | ",
+        "--check         | unloadable   | 3 | library: not loaded: Tavlin could not load libtavlin.so",
+        "0x378 1         | unloadable   | 3 | tavlin: Tavlin could not load libtavlin.so",
+    })
+    void freshJvm(String line, String setting, int status, String printed, @TempDir Path tmp) throws Exception {
+        Path mark = tmp.resolve("mark");
+        String library = setting.equals("planted") ? PLANTED : "/nonexistent/libtavlin.so";
+        List<String> args = new ArrayList<>(List.of("-Dtavlin.library=" + library, "-jar", FreshJvm.JAR));
+        args.addAll(List.of(line.split(" ")));
+        FreshJvm.Result r = FreshJvm.run(List.of(), args, Map.of("TAVLIN_PLANTED_MARK", mark.toString()),
+                setting.equals("stdout full") ? Path.of("/dev/full") : null);
+        assertEquals(status, r.status(), r.toString());
+        if (setting.equals("planted")) {
+            assertEquals(!line.startsWith("-h") && !line.equals("--help"), Files.exists(mark), "loaded the library: " + r);
+        }
+        if (printed != null) assertTrue((r.out() + r.err()).contains(printed), r.toString());
+        assertFalse((r.out() + r.err()).contains("\tat "), "a stack trace: " + r);
+    }
+
+    /** --list prints what this machine has, and never loads the library, whatever it finds. */
+    @Test
+    void listPrintsThePortsFoundAndNeverLoadsTheLibrary(@TempDir Path tmp) throws Exception {
+        Path mark = tmp.resolve("mark");
+        FreshJvm.Result r = FreshJvm.run(List.of(), List.of("-Dtavlin.library=" + PLANTED, "-jar", FreshJvm.JAR, "--list"),
+                Map.of("TAVLIN_PLANTED_MARK", mark.toString()), null);
+        List<ParallelPort> ports = PortFinder.ofThisMachine().find();
+        StringBuilder lines = new StringBuilder();
+        for (ParallelPort p : ports) lines.append(p).append('\n');
+        assertEquals(ports.isEmpty() ? 1 : 0, r.status(), r.toString());
+        assertEquals(lines.toString(), r.out());
+        if (ports.isEmpty()) assertTrue(r.err().startsWith("tavlin: no parallel port"), r.toString());
+        assertFalse(Files.exists(mark), "--list loaded the library: " + r);
     }
 
     @Test

@@ -1,0 +1,45 @@
+package recorder;
+
+import java.util.ArrayList;
+import java.util.List;
+
+/** Turns the sockets' raw nanoTime stamps into a recording timed from the command's first byte. */
+final class Recorded {
+    private Recorded() {}
+
+    /**
+     * @param start the port whose first byte marks the command's start and whose second its end;
+     *     its bytes are not part of the recording
+     */
+    static Recording of(List<Capture.Stream> streams, int start) {
+        Capture.Stream marks = streams.stream().filter(s -> s.port == start).findFirst()
+                .orElseThrow(() -> new IllegalArgumentException("no socket for the start port 0x" + Integer.toHexString(start)));
+        if (marks.size == 0) {
+            throw new IllegalStateException("the command never started: no byte arrived on the start port 0x" + Integer.toHexString(start));
+        }
+        long begun = marks.nanos[0];
+        long zero = Long.MAX_VALUE, last = Long.MIN_VALUE;
+        List<Integer> ports = new ArrayList<>();
+        for (Capture.Stream s : streams) {
+            if (s == marks) continue;
+            ports.add(s.port);
+            for (int i = 0; i < s.size; i++) {
+                if (s.nanos[i] >= begun) zero = Math.min(zero, s.nanos[i]);
+                last = Math.max(last, s.nanos[i]);
+            }
+        }
+        if (zero == Long.MAX_VALUE) zero = begun;
+        List<Recording.Sample> samples = new ArrayList<>();
+        for (Capture.Stream s : streams) {
+            if (s == marks) continue;
+            for (int i = 0; i < s.size; i++) samples.add(new Recording.Sample(micros(s.nanos[i] - zero), s.port, s.values[i]));
+        }
+        // Each socket has its own thread, so a byte sent just before the end mark may be stamped after it.
+        long end = marks.size > 1 ? Math.max(marks.nanos[1], last) : last;
+        return new Recording(ports, samples, end == Long.MIN_VALUE ? -1 : Math.max(0, micros(end - zero)));
+    }
+
+    private static long micros(long nanos) {
+        return Math.round(nanos / 1000.0);
+    }
+}

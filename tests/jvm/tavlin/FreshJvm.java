@@ -1,0 +1,59 @@
+package tavlin;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * A new JVM of the runtime that runs the tests, for what only a fresh process shows: the load
+ * paths, the native-access rules, the manifest, exit statuses. Paths come from the build.
+ */
+final class FreshJvm {
+    static final String JAR = System.getProperty("tavlin.test.jar");
+    static final String JAVA = Path.of(System.getProperty("java.home"), "bin", "java").toString();
+    /** JDK 24 and newer restrict JNI (JEP 472): warnings by default, refusal under deny. */
+    static final boolean RESTRICTS_JNI = Runtime.version().feature() >= 24;
+    /** The JDK's own warning when a class-path program loads a library without native access. */
+    static final String JDK_WARNING = "WARNING: A restricted method in java.lang.System has been called";
+
+    record Result(int status, String out, String err) {
+        @Override
+        public String toString() {
+            return "status " + status + "\n--- stdout\n" + out + "--- stderr\n" + err;
+        }
+    }
+
+    private FreshJvm() {}
+
+    /**
+     * Runs {@code wrap java javaArgs}, with {@code env} added to the environment and standard
+     * output going to {@code stdout} if not null (then {@link Result#out} is empty).
+     */
+    static Result run(List<String> wrap, List<String> javaArgs, Map<String, String> env, Path stdout)
+            throws IOException, InterruptedException {
+        List<String> cmd = new ArrayList<>(wrap);
+        cmd.add(JAVA);
+        cmd.addAll(javaArgs);
+        // Files, not pipes: nothing has to drain two pipes at once, and /dev/full can stand in.
+        Path out = Files.createTempFile("tavlin-test-", ".out");
+        Path err = Files.createTempFile("tavlin-test-", ".err");
+        try {
+            ProcessBuilder pb = new ProcessBuilder(cmd).redirectOutput((stdout != null ? stdout : out).toFile())
+                    .redirectError(err.toFile());
+            pb.environment().putAll(env);
+            int status = pb.start().waitFor();
+            return new Result(status, Files.readString(out, StandardCharsets.UTF_8), Files.readString(err, StandardCharsets.UTF_8));
+        } finally {
+            Files.delete(out);
+            Files.delete(err);
+        }
+    }
+
+    static Result run(List<String> javaArgs) throws IOException, InterruptedException {
+        return run(List.of(), javaArgs, Map.of(), null);
+    }
+}

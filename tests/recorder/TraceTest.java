@@ -1,0 +1,161 @@
+package recorder;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.math.BigDecimal;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * The analysis as a table of synthetic byte streams: "ms value" pairs for one port, the end of the
+ * recording (or - where a CSV does not say), the levels expected ("onset value width"), the bytes
+ * that made no edge, and for each of 500, 1000 and 2048 Hz the markers logged and the flags.
+ */
+class TraceTest {
+    static Stream<Arguments> table() {
+        return Stream.of(
+            row("a clean pulse is logged at every rate", "0 2a, 5 00", "20",
+                "0.000 2a 5.000; 5.000 00 15.000", "",
+                "2a@0.000 |", "2a@0.000 |", "2a@0.000 |"),
+            row("a 3 ms pulse is shorter than two periods at 500 Hz only", "0 2a, 3 00", "10",
+                "0.000 2a 3.000; 3.000 00 7.000", "",
+                "| SHORT_PULSE 2a@0.000", "2a@0.000 |", "2a@0.000 |"),
+            row("two periods exactly is enough, a microsecond less is not", "0 01, 2 00, 10 02, 11.999 00", "20",
+                "0.000 01 2.000; 2.000 00 8.000; 10.000 02 1.999; 11.999 00 8.001", "",
+                "| SHORT_PULSE 01@0.000 SHORT_PULSE 02@10.000", "01@0.000 | SHORT_PULSE 02@10.000", "01@0.000 02@10.000 |"),
+            row("two codes inside one period may merge", "0 01, 0.3 02, 0.6 00", "10",
+                "0.000 01 0.300; 0.300 02 0.300; 0.600 00 9.400", "",
+                "| SHORT_PULSE 01@0.000 SHORT_PULSE 02@0.300", "| SHORT_PULSE 01@0.000 SHORT_PULSE 02@0.300",
+                "| SHORT_PULSE 01@0.000 SHORT_PULSE 02@0.300"),
+            row("a short reset between equal codes merges them", "0 2a, 5 00, 5.1 2a, 10.1 00", "20",
+                "0.000 2a 5.000; 5.000 00 0.100; 5.100 2a 5.000; 10.100 00 9.900", "",
+                "2a@0.000 | SHORT_GAP 00@5.000 MERGED 2a@5.100", "2a@0.000 | SHORT_GAP 00@5.000 MERGED 2a@5.100",
+                "2a@0.000 | SHORT_GAP 00@5.000 MERGED 2a@5.100"),
+            row("a short reset between different codes loses no marker", "0 01, 5 00, 5.1 02, 10.1 00", "20",
+                "0.000 01 5.000; 5.000 00 0.100; 5.100 02 5.000; 10.100 00 9.900", "",
+                "01@0.000 02@5.100 | SHORT_GAP 00@5.000", "01@0.000 02@5.100 | SHORT_GAP 00@5.000",
+                "01@0.000 02@5.100 | SHORT_GAP 00@5.000"),
+            row("a code repeated with no reset makes no edge", "0 2a, 5 2a, 10 00", "20",
+                "0.000 2a 10.000; 10.000 00 10.000", "5.000 2a",
+                "2a@0.000 | REPEAT 2a@5.000", "2a@0.000 | REPEAT 2a@5.000", "2a@0.000 | REPEAT 2a@5.000"),
+            row("a code never reset stands to the end", "0 07", "8",
+                "0.000 07 8.000", "",
+                "07@0.000 | NEVER_RESET 07@0.000", "07@0.000 | NEVER_RESET 07@0.000", "07@0.000 | NEVER_RESET 07@0.000"),
+            row("without an end the last level has no width, and counts as sampled", "0 07, 1 00, 2 09", "-",
+                "0.000 07 1.000; 1.000 00 1.000; 2.000 09 -", "",
+                "09@2.000 | SHORT_PULSE 07@0.000 SHORT_GAP 00@1.000 NEVER_RESET 09@2.000",
+                "09@2.000 | SHORT_PULSE 07@0.000 SHORT_GAP 00@1.000 NEVER_RESET 09@2.000",
+                "07@0.000 09@2.000 | NEVER_RESET 09@2.000"),
+            row("the level the firmware left counts: writing it again is no edge", "-15000 aa, 0 aa, 5 00, 10 2a, 15 00", "30",
+                "5.000 00 5.000; 10.000 2a 5.000; 15.000 00 15.000", "0.000 aa",
+                "2a@10.000 | REPEAT aa@0.000", "2a@10.000 | REPEAT aa@0.000", "2a@10.000 | REPEAT aa@0.000"),
+            row("with nothing before, 00 is assumed, and a first 00 is no edge and no fault", "0 00, 1 05, 6 00", "10",
+                "1.000 05 5.000; 6.000 00 4.000", "0.000 00",
+                "05@1.000 |", "05@1.000 |", "05@1.000 |"));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("table")
+    void analysis(String name, Trace trace, String runs, String repeats, List<String> atRates) {
+        assertEquals(runs, trace.runs().stream().map(r -> Trace.ms(r.onset()) + " " + Report.hex(r.value()) + " "
+                + (r.width() < 0 ? "-" : Trace.ms(r.width()))).collect(Collectors.joining("; ")), "levels");
+        assertEquals(repeats, trace.repeats().stream().map(r -> Trace.ms(r.time()) + " " + Report.hex(r.value()))
+                .collect(Collectors.joining("; ")), "bytes that made no edge");
+        double[] rates = {500, 1000, 2048};
+        for (int i = 0; i < rates.length; i++) {
+            Trace.AtRate at = trace.at(rates[i]);
+            String got = (at.logged().stream().map(r -> Report.hex(r.value()) + "@" + Trace.ms(r.onset())).collect(Collectors.joining(" "))
+                    + " | " + at.flags().stream().map(f -> f.kind() + " " + Report.hex(f.value()) + "@" + Trace.ms(f.time()))
+                    .collect(Collectors.joining(" "))).trim();
+            assertEquals(atRates.get(i), got, "markers and flags at " + rates[i] + " Hz");
+        }
+    }
+
+    private static Arguments row(String name, String stream, String end, String runs, String repeats, String... atRates) {
+        List<Long> times = new ArrayList<>();
+        List<Integer> values = new ArrayList<>();
+        for (String pair : stream.split(", ")) {
+            String[] f = pair.split(" ");
+            times.add(micros(f[0]));
+            values.add(Integer.parseInt(f[1], 16));
+        }
+        Trace trace = new Trace(0x378, times.stream().mapToLong(Long::longValue).toArray(),
+                values.stream().mapToInt(Integer::intValue).toArray(), end.equals("-") ? -1 : micros(end));
+        return Arguments.of(name, trace, runs, repeats, Arrays.asList(atRates));
+    }
+
+    private static long micros(String ms) {
+        return new BigDecimal(ms).movePointRight(3).longValueExact();
+    }
+
+    /** The summary counts a pulse still standing, and takes the widths of the others. */
+    @Test
+    void reportStatesTheRuleAndTheWidths() {
+        Recording r = new Recording(List.of(0x378), List.of(
+                new Recording.Sample(0, 0x378, 1), new Recording.Sample(1000, 0x378, 0),
+                new Recording.Sample(2000, 0x378, 2), new Recording.Sample(5000, 0x378, 0),
+                new Recording.Sample(6000, 0x378, 3), new Recording.Sample(11000, 0x378, 0)), 12000);
+        String report = Report.of(r, List.of(1000.0));
+        assertTrue(report.contains("pulses: 3, width min 1.000 ms, median 3.000 ms, max 5.000 ms"), report);
+        assertTrue(report.contains(Report.RULE), report);
+        assertTrue(report.contains("1000 Hz (two periods: 2.000 ms): logs 2 markers: 02 at 2.000, 03 at 6.000 ms"), report);
+        assertTrue(report.contains("flag: pulse 01 at 0.000 ms, 1.000 ms wide: shorter than two periods"), report);
+    }
+
+    /** The recorder's raw stamps: the start port's first byte divides before from during, and its second ends the recording. */
+    @Test
+    void startMarkDividesTheFirmwaresBytesFromTheCommands() {
+        Capture.Stream lpt = stream(0x378, 1_000_000, 0xAA, 20_000_000_000L, 0x2A, 20_005_061_400L, 0x00);
+        Capture.Stream start = stream(0xe0ff, 19_000_000_000L, 1, 20_500_000_000L, 1);
+        Recording r = Recorded.of(List.of(lpt, start), 0xe0ff);
+        assertEquals(List.of(0x378), r.ports);
+        assertEquals("time_ms,port,value\n-19999.000,888,170\n0.000,888,42\n5.061,888,0\n", r.csv());
+        assertEquals(500_000, r.end);
+    }
+
+    @Test
+    void csvRoundTrips(@TempDir Path dir) throws Exception {
+        Recording r = new Recording(List.of(0x378, 0xe010), List.of(new Recording.Sample(-5, 0x378, 170),
+                new Recording.Sample(0, 0xe010, 255), new Recording.Sample(1234567, 0x378, 42)), -1);
+        Path csv = dir.resolve("r.csv");
+        Files.writeString(csv, r.csv());
+        Recording back = Recording.readCsv(csv);
+        assertEquals(r.samples, back.samples);
+        assertEquals(r.ports, back.ports);
+        assertEquals(r.csv(), back.csv());
+    }
+
+    /** Each pulse carries its code and width; pulses too close to label get a magnified panel. */
+    @Test
+    void plotLabelsEveryPulse() {
+        List<Recording.Sample> s = new ArrayList<>();
+        s.add(new Recording.Sample(0, 0x378, 0x2a));
+        s.add(new Recording.Sample(5060, 0x378, 0));
+        for (int i = 0; i < 6; i++) {
+            s.add(new Recording.Sample(20000 + 20 * i, 0x378, 0x41 + i));
+        }
+        s.add(new Recording.Sample(20120, 0x378, 0));
+        String svg = Plot.svg(new Recording(List.of(0x378), s, -1));
+        assertTrue(svg.contains(">2a</text>") && svg.contains(">5.06 ms</text>"), svg);
+        assertTrue(svg.contains("magnified, 6 pulses"), svg);
+        for (int i = 0; i < 6; i++) assertTrue(svg.contains(">" + Report.hex(0x41 + i) + "</text>"), svg);
+        assertTrue(svg.contains(">20 µs</text>"), svg);
+    }
+
+    private static Capture.Stream stream(int port, long... pairs) {
+        Capture.Stream s = new Capture.Stream(port);
+        for (int i = 0; i < pairs.length; i += 2) s.add(pairs[i], (int) pairs[i + 1]);
+        return s;
+    }
+}
