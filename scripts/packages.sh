@@ -6,7 +6,8 @@ tavlin_build_packages=(cmake g++ make default-jdk-headless)
 # The emulated PC: QEMU, a static busybox for its initramfs, and the tools to unpack the kernel
 # (Debian 13 ships its modules xz-compressed).
 tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt xz-utils)
-# file: CPack reads ELF files with it when it makes the Debian package.
+# file: CPack reads ELF files with it when it makes the Debian package. lintian checks that
+# package; maven and its two plugins build the offline consumer of the Maven artifacts.
 tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
   libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin dpkg-dev unzip debootstrap
   file lintian maven libmaven-compiler-plugin-java libmaven-resources-plugin-java)

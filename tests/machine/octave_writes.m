@@ -34,9 +34,10 @@ for i = 1:numel (ports)
   javaMethod ('write', 'tavlin.Port', ports{i}, 79 + i);
   writes++;
 end
-% ParallelTavlin.WriteByte takes only (int, int), which Octave reaches from doubles: 0x60.
+% ParallelTavlin.WriteByte has the same overloads: 0x60 from doubles, 0x61 from a uint8.
 javaMethod ('WriteByte', 'ParallelTavlin', port, 96);
-writes++;
+javaMethod ('WriteByte', 'ParallelTavlin', port, uint8(97));
+writes += 2;
 
 % Ports outside 0 to 0xFFFF that would name PORT if they wrapped: refused, nothing written.
 javaMethod ('write', 'tavlin.Port', int32(port + 65536), 1);
@@ -46,7 +47,7 @@ javaMethod ('write', 'tavlin.Port', int64(port) + int64(2)^32, 2);
 refusals = {{'tavlin.Port', 'write', port, NaN}, {'tavlin.Port', 'write', port, Inf}, ...
             {'tavlin.Port', 'write', port, 1e10}, {'tavlin.Port', 'write', port + 0.5, 3}, ...
             {'tavlin.Port', 'write', port + 65536, 4}, {'tavlin.Port', 'write', true, 5}, ...
-            {'ParallelTavlin', 'WriteByte', port, uint8(6)}};
+            {'ParallelTavlin', 'WriteByte', port, NaN}};
 for i = 1:numel (refusals)
   r = refusals{i};
   try
