@@ -1,9 +1,7 @@
 package tavlin;
 
-import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -17,8 +15,9 @@ import java.util.zip.GZIPInputStream;
 
 /**
  * Finds, from what the process can read, why its port writes would have no effect. Every reason
- * comes from a file it read or from what the JVM told; where a file is missing or unreadable, or
- * the JVM cannot tell, it says nothing.
+ * comes from a file it read or from what the JVM told; where a file is missing, unreadable, larger
+ * than {@link Streams#LIMIT} or malformed, or the JVM cannot tell, it says nothing of that reason.
+ * It never throws: it runs where the library could not load, to say why.
  */
 final class Diagnostics {
     private static final int CAP_SYS_RAWIO = 17;
@@ -68,6 +67,7 @@ final class Diagnostics {
     }
 
     private final Path root;
+    private final String osName;
     private final String arch;
     private final String specVersion;
     private final Load load;
@@ -75,11 +75,14 @@ final class Diagnostics {
 
     /**
      * Reads below {@code root} instead of /, and takes the rest for what this JVM says; for
-     * tests. {@code nativeAccessEnabled} is what {@code Module.isNativeAccessEnabled()} said
-     * before the load, null where the runtime lacks it (before Java 22).
+     * tests. {@code osName}, {@code arch} and {@code specVersion} are the JVM's properties, null
+     * where they cannot be read. {@code nativeAccessEnabled} is what
+     * {@code Module.isNativeAccessEnabled()} said before the load, null where the runtime lacks
+     * it (before Java 22).
      */
-    Diagnostics(Path root, String arch, String specVersion, Load load, Boolean nativeAccessEnabled) {
+    Diagnostics(Path root, String osName, String arch, String specVersion, Load load, Boolean nativeAccessEnabled) {
         this.root = root;
+        this.osName = osName;
         this.arch = arch;
         this.specVersion = specVersion;
         this.load = load;
@@ -89,8 +92,17 @@ final class Diagnostics {
     /** This process, after its one load attempt, which this makes if it has not happened yet. */
     static Diagnostics ofThisProcess() {
         Load load = Loader.attempt() ? Load.LOADED : Loader.nativeAccessRefused() ? Load.REFUSED : Load.FAILED;
-        return new Diagnostics(Paths.get("/"), System.getProperty("os.arch", ""),
-                System.getProperty("java.specification.version", ""), load, Loader.nativeAccessEnabledAtLoad());
+        return new Diagnostics(Paths.get("/"), property("os.name"), property("os.arch"),
+                property("java.specification.version"), load, Loader.nativeAccessEnabledAtLoad());
+    }
+
+    /** A system property, or null where it is not set or a security manager will not tell. */
+    private static String property(String name) {
+        try {
+            return System.getProperty(name);
+        } catch (SecurityException e) {
+            return null;
+        }
     }
 
     List<String> texts() {
@@ -101,10 +113,17 @@ final class Diagnostics {
 
     List<Obstacle> find() {
         List<Obstacle> found = new ArrayList<>();
-        if (Loader.platform("Linux", arch) == null) {
+        boolean linux = osName == null || osName.equals(Loader.LINUX);
+        if (!linux) {
+            found.add(new Obstacle(true, "the operating system is " + osName + ", not Linux, and Tavlin asks Linux's ioperm for port access",
+                    "run on x86 or x86-64 Linux"));
+        }
+        if (arch != null && Loader.wordSize(arch) == null) {
             found.add(new Obstacle(true, "the architecture is " + arch + ", not x86, so it has no I/O ports",
                     "run on an x86 or x86-64 machine"));
         }
+        // Another system's /proc, where it has one, is not Linux's: nothing there is read.
+        if (!linux) return found;
         kernelConfig().filter(c -> IOPERM_UNSET.matcher(c).find()).ifPresent(c ->
                 found.add(new Obstacle(true, "the kernel was built without ioperm support (CONFIG_X86_IOPL_IOPERM is not set)",
                         "boot a kernel built with CONFIG_X86_IOPL_IOPERM=y, such as Debian's linux-image-amd64")));
@@ -115,7 +134,7 @@ final class Diagnostics {
                 found.add(new Obstacle(true, "the process runs in a user namespace, where the kernel does not grant port access whatever CapEff says",
                         "run the program outside the user namespace; rootless containers cannot grant CAP_SYS_RAWIO")));
         Optional<String> status = read("proc/thread-self/status");
-        status.flatMap(s -> field(s, "CapEff")).ifPresent(hex -> {
+        status.flatMap(s -> field(s, "CapEff")).filter(hex -> hex.matches("[0-9a-fA-F]{1,16}")).ifPresent(hex -> {
             long eff = Long.parseUnsignedLong(hex, 16);
             if ((eff >>> CAP_SYS_RAWIO & 1) == 0) {
                 found.add(new Obstacle(true, "the calling thread lacks CAP_SYS_RAWIO in its effective set",
@@ -125,7 +144,7 @@ final class Diagnostics {
         status.flatMap(s -> field(s, "Seccomp")).filter("2"::equals).ifPresent(s ->
                 found.add(new Obstacle(false, "a seccomp filter is active and may block ioperm",
                         "if writes do not arrive, allow the ioperm system call in the filter (a container's seccomp profile)")));
-        if (feature(specVersion) >= FIRST_JNI_RESTRICTING_SPEC) nativeAccess(found);
+        if (specVersion != null && feature(specVersion) >= FIRST_JNI_RESTRICTING_SPEC) nativeAccess(found);
         return found;
     }
 
@@ -152,24 +171,19 @@ final class Diagnostics {
         return m.lookingAt() ? Integer.parseInt(m.group(1)) : 0;
     }
 
+    /** The running kernel's config: /proc/config.gz, or where that is missing or corrupt, Debian's /boot/config-RELEASE. */
     private Optional<String> kernelConfig() {
-        Path gz = root.resolve("proc/config.gz");
-        if (Files.isReadable(gz)) {
-            try (InputStream in = new GZIPInputStream(Files.newInputStream(gz))) {
-                ByteArrayOutputStream config = new ByteArrayOutputStream();
-                Streams.copy(in, config);
-                return Optional.of(new String(config.toByteArray(), StandardCharsets.UTF_8));
-            } catch (IOException e) {
-                return Optional.empty();
-            }
+        try (InputStream gz = Files.newInputStream(root.resolve("proc/config.gz")); InputStream in = new GZIPInputStream(gz)) {
+            return Optional.of(Streams.text(in));
+        } catch (IOException | RuntimeException e) {
+            return read("proc/sys/kernel/osrelease").map(String::trim)
+                    .flatMap(release -> read("boot/config-" + release));
         }
-        return read("proc/sys/kernel/osrelease").map(String::trim)
-                .flatMap(release -> read("boot/config-" + release));
     }
 
     private Optional<String> read(String relative) {
         try {
-            return Optional.of(new String(Files.readAllBytes(root.resolve(relative)), StandardCharsets.UTF_8));
+            return Optional.of(Streams.text(root.resolve(relative)));
         } catch (IOException | RuntimeException e) {
             return Optional.empty();
         }

@@ -1,17 +1,22 @@
 package tavlin;
 
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
+import java.net.URISyntaxException;
 import java.net.URL;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
+import java.security.CodeSource;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
 
 /**
  * Loads {@code libtavlin.so} for {@code ParallelTavlin}, once per class loader. The search order:
@@ -19,13 +24,19 @@ import java.util.Locale;
  * <ol>
  *   <li>If the system property {@code tavlin.library} is set, it is the absolute path of the
  *       library, loaded with {@link System#load}. Nothing else is tried.
- *   <li>Otherwise {@code System.loadLibrary("tavlin")}, which searches {@code java.library.path}
- *       and so finds a Debian install in {@code /usr/lib/<multiarch>/jni}.
- *   <li>Otherwise the copy bundled in {@code tavlin.jar} for this JVM's OS and architecture,
- *       under {@code tavlin/native/linux-x86_64/} or {@code tavlin/native/linux-x86/}. It is
- *       written to a new file in a fresh owner-only directory under {@code java.io.tmpdir},
- *       loaded, and deleted again.
- *   <li>Otherwise one {@link UnsatisfiedLinkError} lists every attempt and why it failed.
+ *   <li>Otherwise {@code libtavlin.so} in each entry of {@code sun.boot.library.path}, then of
+ *       {@code java.library.path}, as {@code System.loadLibrary} searches them, so a Debian
+ *       install in {@code /usr/lib/<multiarch>/jni} is found. The loader resolves the file itself
+ *       and loads it with {@link System#load}, so the path it reports is the file loaded. Unlike
+ *       {@code System.loadLibrary} it skips empty and relative entries, which would be searched as
+ *       the current directory, and it goes on past a file that fails to load.
+ *   <li>Otherwise the copy bundled in the jar this class came from, for this JVM's OS and
+ *       architecture, under {@code tavlin/native/linux-x86_64/} or {@code tavlin/native/linux-x86/},
+ *       read through the jar file itself. It is written to a new file in a fresh owner-only
+ *       directory under {@code java.io.tmpdir}, which must be an absolute path, loaded, and
+ *       deleted again.
+ *   <li>Otherwise one {@link UnsatisfiedLinkError} lists every attempt and why it failed, and
+ *       every library-path entry skipped.
  * </ol>
  *
  * <p>Whatever an attempt throws counts as its reason: besides {@code UnsatisfiedLinkError}, a JDK
@@ -43,6 +54,11 @@ public final class Loader {
     static final String FROM_PROPERTY = "tavlin.library";
     static final String FROM_LIBRARY_PATH = "java.library.path";
     static final String FROM_BUNDLE = "bundled";
+    /** The only os.name Tavlin runs on. */
+    static final String LINUX = "Linux";
+    /** Searched in this order, as System.loadLibrary searches them. */
+    private static final String[] LIBRARY_PATHS = {"sun.boot.library.path", "java.library.path"};
+    private static final String NO_SUCH_FILE = "no such file";
 
     /** How to give the unnamed module native access; the jar's manifest does it for java -jar. */
     static final String NATIVE_ACCESS_REMEDY =
@@ -134,106 +150,189 @@ public final class Loader {
     /** Runs the attempts in order; returns null once one loaded, otherwise the failure's message. */
     private static String search() {
         List<String> attempts = new ArrayList<>();
-        boolean wrongWordSize;
-
         String property = System.getProperty(PROPERTY);
         if (property != null) {
             String reason = loadFile(property, FROM_PROPERTY);
             if (reason == null) return null;
             attempts.add("-D" + PROPERTY + "=" + property + ": " + reason);
             attempts.add("(with " + PROPERTY + " set, nothing else is tried)");
-            wrongWordSize = isWrongWordSize(reason);
         } else {
-            String reason = loadFromLibraryPath();
-            if (reason == null) return null;
-            attempts.add("System.loadLibrary(\"tavlin\") on java.library.path ["
-                    + System.getProperty("java.library.path", "") + "]: " + reason);
-            wrongWordSize = isWrongWordSize(reason);
-            reason = loadBundled();
+            if (loadFromLibraryPaths(attempts)) return null;
+            String reason = loadBundled();
             if (reason == null) return null;
             attempts.add("copy bundled in the jar: " + reason);
         }
-        return describeFailure(attempts, wrongWordSize);
+        return describeFailure(attempts);
     }
 
-    private static boolean isWrongWordSize(String reason) {
-        return reason.contains("ELF class") || reason.contains("ELFCLASS");
-    }
-
-    private static String loadFile(String file, String from) {
-        Path path;
-        try {
-            path = Paths.get(file);
-        } catch (InvalidPathException e) {
-            return "not a valid path: " + e.getMessage();
-        }
-        if (!path.isAbsolute()) return "not an absolute path";
-        if (!Files.exists(path)) return "no such file";
-        try {
-            System.load(file);
-        } catch (Throwable t) {
-            return reason(t);
-        }
-        loadedPath = file;
-        loadedFrom = from;
-        return null;
-    }
-
-    private static String loadFromLibraryPath() {
-        try {
-            System.loadLibrary("tavlin");
-        } catch (Throwable t) {
-            return reason(t);
-        }
-        // loadLibrary loads the first match on the path; the same search names the file.
+    /**
+     * The search of System.loadLibrary, less what it would search as the current directory: the
+     * JDK reads an empty entry as ".", and a relative one from there. Each entry skipped, and each
+     * file found that failed to load, is an attempt.
+     *
+     * @return whether a file loaded
+     */
+    private static boolean loadFromLibraryPaths(List<String> attempts) {
         String name = System.mapLibraryName("tavlin");
-        String found = "(on java.library.path)";
-        for (String dir : System.getProperty("java.library.path", "").split(java.io.File.pathSeparator)) {
-            try {
-                if (!dir.isEmpty() && Files.exists(Paths.get(dir, name))) {
-                    found = Paths.get(dir, name).toAbsolutePath().toString();
-                    break;
+        boolean found = false;
+        for (String property : LIBRARY_PATHS) {
+            for (String entry : entries(System.getProperty(property, ""))) {
+                String skipped = skipReason(entry);
+                if (skipped != null) {
+                    attempts.add(property + " entry \"" + entry + "\" skipped: " + skipped);
+                    continue;
                 }
-            } catch (InvalidPathException e) {
-                // loadLibrary skipped such an entry too.
+                String file = Paths.get(entry, name).toString();
+                String reason = loadFile(file, FROM_LIBRARY_PATH);
+                if (reason == null) return true;
+                if (reason.equals(NO_SUCH_FILE)) continue;
+                found = true;
+                attempts.add(file + " (on " + property + "): " + reason);
             }
         }
-        loadedPath = found;
-        loadedFrom = FROM_LIBRARY_PATH;
-        return null;
+        if (!found) {
+            StringBuilder sb = new StringBuilder("no ").append(name).append(" in ");
+            for (int i = 0; i < LIBRARY_PATHS.length; i++) {
+                sb.append(i == 0 ? "" : " or ").append(LIBRARY_PATHS[i])
+                        .append(" [").append(System.getProperty(LIBRARY_PATHS[i], "")).append(']');
+            }
+            attempts.add(sb.toString());
+        }
+        return false;
     }
 
+    /** A path property's entries, as the JDK splits them: none when it is empty, else one per separator and one more. */
+    private static String[] entries(String path) {
+        return path.isEmpty() ? new String[0] : path.split(File.pathSeparator, -1);
+    }
+
+    /** Why a library-path entry is not searched, or null where it is. */
+    private static String skipReason(String entry) {
+        if (entry.isEmpty()) return "an empty entry, which System.loadLibrary searches as the current directory";
+        try {
+            if (Paths.get(entry).isAbsolute()) return null;
+        } catch (InvalidPathException e) {
+            return "not a valid path (" + e.getMessage() + ")";
+        }
+        return "a relative entry, which System.loadLibrary searches from the current directory";
+    }
+
+    /**
+     * Loads one file by its canonical path, which is the name the JDK hands the dynamic loader,
+     * and keeps that path as the one loaded. Returns null once loaded, else the reason.
+     */
+    private static String loadFile(String file, String from) {
+        try {
+            Path path = Paths.get(file);
+            if (!path.isAbsolute()) return "not an absolute path";
+            if (!Files.exists(path)) return NO_SUCH_FILE;
+            String canonical = path.toFile().getCanonicalPath();
+            System.load(canonical);
+            loadedPath = canonical;
+            loadedFrom = from;
+            return null;
+        } catch (InvalidPathException e) {
+            return "not a valid path: " + e.getMessage();
+        } catch (Throwable t) {
+            return reason(t);
+        }
+    }
+
+    /**
+     * Reads the bundled copy through the jar file (or class folder) this class came from: a
+     * {@code jar:} URL cannot name a jar in a folder whose name ends in "!".
+     */
     private static String loadBundled() {
         String platform = platform(System.getProperty("os.name", ""), System.getProperty("os.arch", ""));
         if (platform == null) {
             return "none for os.name=" + System.getProperty("os.name") + ", os.arch=" + System.getProperty("os.arch");
         }
-        String resource = "native/" + platform + "/" + System.mapLibraryName("tavlin");
-        URL url = Loader.class.getResource(resource);
-        if (url == null) return "tavlin/" + resource + " is not in this jar";
+        String entry = "tavlin/native/" + platform + "/" + System.mapLibraryName("tavlin");
+        URL location;
+        Path source;
+        try {
+            location = location();
+            source = location == null ? null : localFile(location);
+        } catch (RuntimeException e) {
+            return "cannot tell which jar this class came from: " + e;
+        }
+        try (JarFile jar = source != null && !Files.isDirectory(source) ? new JarFile(source.toFile(), false) : null;
+                InputStream in = open(jar, source, entry)) {
+            if (in == null) {
+                return entry + (jar != null ? " is not in this jar (" + source + ")"
+                        : source != null ? " is not in the class folder " + source : " is not among this class loader's resources");
+            }
+            return extractAndLoad(in, entry);
+        } catch (IOException | RuntimeException e) {
+            return "cannot read " + entry + " from " + (source != null ? source : location) + ": " + e;
+        }
+    }
+
+    /** Where this class was loaded from, or null where its class loader does not say. */
+    private static URL location() {
+        CodeSource cs = Loader.class.getProtectionDomain().getCodeSource();
+        return cs == null ? null : cs.getLocation();
+    }
+
+    /** The local file or folder a file: URL names, or null for any other URL. */
+    private static Path localFile(URL location) {
+        if (!location.getProtocol().equals("file")) return null;
+        try {
+            return Paths.get(location.toURI());
+        } catch (URISyntaxException e) {
+            // A class loader given an unencoded URL, such as file:/a b/tavlin.jar: its path is the name.
+            return Paths.get(location.getPath());
+        }
+    }
+
+    /** The entry, or null where it is missing; a class loader that is not reading local files is asked for its resource. */
+    private static InputStream open(JarFile jar, Path source, String entry) throws IOException {
+        if (jar != null) {
+            JarEntry e = jar.getJarEntry(entry);
+            return e == null ? null : jar.getInputStream(e);
+        }
+        if (source != null) {
+            Path file = source.resolve(entry);
+            return Files.isRegularFile(file) ? Files.newInputStream(file) : null;
+        }
+        return Loader.class.getResourceAsStream("/" + entry);
+    }
+
+    private static String extractAndLoad(InputStream in, String entry) {
+        String tmp = System.getProperty("java.io.tmpdir", "");
+        Path base;
+        try {
+            base = Paths.get(tmp);
+        } catch (InvalidPathException e) {
+            base = null;
+        }
+        if (base == null || !base.isAbsolute()) {
+            // Made relative to the current directory, the copy could be planted or replaced there.
+            return "java.io.tmpdir is " + (tmp.isEmpty() ? "empty" : "\"" + tmp + "\"") + ", not an absolute path, so"
+                    + " the copy is not extracted; set -Djava.io.tmpdir to the absolute path of a folder on a mount"
+                    + " that allows executables, such as /tmp";
+        }
         Path dir;
         try {
             // Owner-only permissions, a name nobody can predict, and a directory that did not
             // exist before: nothing in it can have been planted or linked elsewhere.
-            dir = Files.createTempDirectory("tavlin-");
+            dir = Files.createTempDirectory(base, "tavlin-");
         } catch (IOException | RuntimeException e) {
-            return "cannot make a directory in java.io.tmpdir (" + System.getProperty("java.io.tmpdir") + "): " + e;
+            return "cannot make a directory in java.io.tmpdir (" + tmp + "): " + e;
         }
         Path file = dir.resolve(System.mapLibraryName("tavlin"));
         try {
-            try (InputStream in = url.openStream();
-                    OutputStream out = Files.newOutputStream(file, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE)) {
+            try (OutputStream out = Files.newOutputStream(file, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE)) {
                 Streams.copy(in, out);
             }
             String reason = loadFile(file.toString(), FROM_BUNDLE);
             if (reason != null && !nativeAccessRefused && Mounts.isNoexec(dir)) {
-                return "java.io.tmpdir (" + System.getProperty("java.io.tmpdir") + ") is on a noexec mount, so the"
-                        + " extracted copy cannot be mapped; set -Djava.io.tmpdir to a folder on a mount that"
-                        + " allows executables (" + reason + ")";
+                return "java.io.tmpdir (" + tmp + ") is on a noexec mount, so the extracted copy cannot be"
+                        + " mapped; set -Djava.io.tmpdir to a folder on a mount that allows executables (" + reason + ")";
             }
             return reason;
         } catch (IOException | RuntimeException e) {
-            return "cannot extract tavlin/" + resource + " to " + dir + ": " + e;
+            return "cannot extract " + entry + " to " + dir + ": " + e;
         } finally {
             try {
                 Files.deleteIfExists(file);
@@ -260,7 +359,11 @@ public final class Loader {
 
     /** The bundled library's folder for an OS and architecture, or null where Tavlin does not run. */
     static String platform(String osName, String osArch) {
-        if (!osName.equals("Linux")) return null;
+        return osName.equals(LINUX) ? wordSize(osArch) : null;
+    }
+
+    /** The bundled library's folder for an architecture on Linux, or null where it is not x86. */
+    static String wordSize(String osArch) {
         switch (osArch.toLowerCase(Locale.ROOT)) {
             case "amd64":
             case "x86_64":
@@ -276,7 +379,9 @@ public final class Loader {
         }
     }
 
-    private static String describeFailure(List<String> attempts, boolean wrongWordSize) {
+    private static String describeFailure(List<String> attempts) {
+        boolean wrongWordSize = false;
+        for (String a : attempts) wrongWordSize |= a.contains("ELF class") || a.contains("ELFCLASS");
         String model = System.getProperty("sun.arch.data.model", "unknown");
         StringBuilder sb = new StringBuilder("Tavlin could not load libtavlin.so (os.name=")
                 .append(System.getProperty("os.name")).append(", os.arch=").append(System.getProperty("os.arch"))

@@ -47,8 +47,11 @@ public final class Main {
     static int run(String[] args, PrintStream out, PrintStream err) {
         Status status = command(args, out, err);
         // PrintStream swallows write errors; a status that claims output nobody could read lies.
-        if (out.checkError() || err.checkError()) status = Status.NO_OUTPUT;
-        return status.code;
+        boolean outLost = out.checkError();
+        boolean errLost = err.checkError();
+        if (outLost) err.println("tavlin: " + lost("standard output"));
+        if (errLost) out.println("tavlin: " + lost("standard error"));
+        return outLost || errLost ? Status.NO_OUTPUT.code : status.code;
     }
 
     private static Status command(String[] args, PrintStream out, PrintStream err) {
@@ -131,6 +134,12 @@ public final class Main {
             throw new IllegalArgumentException(String.format("%s '%s' is out of range 0 to 0x%X", name, text, max));
         }
         return (int) value;
+    }
+
+    /** Said on the other stream, where that one can still be written. */
+    static String lost(String stream) {
+        return stream + " could not be written, so what this command printed there is lost;"
+                + " check where it goes (a full disk, a closed pipe)";
     }
 
     private static Status usage(PrintStream err, String problem) {

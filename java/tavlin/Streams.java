@@ -1,15 +1,47 @@
 package tavlin;
 
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 
-/** Stream copying that Java 8 lacks (InputStream.transferTo and readAllBytes came with 9). */
+/** Stream copying and bounded reading, which Java 8 lacks (transferTo and readAllBytes came with 9). */
 final class Streams {
+    /**
+     * The most any file that Tavlin reads may hold. A kernel config is a few hundred KiB, the mount
+     * table of a busy container a few hundred more; anything larger is not what it claims to be.
+     */
+    static final int LIMIT = 4 << 20;
+
     private Streams() {}
 
     static void copy(InputStream in, OutputStream out) throws IOException {
         byte[] buffer = new byte[8192];
         for (int n; (n = in.read(buffer)) != -1; ) out.write(buffer, 0, n);
+    }
+
+    /** All of {@code in}, read at most {@link #LIMIT} bytes at a time; more than that is an IOException. */
+    static byte[] read(InputStream in) throws IOException {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        byte[] buffer = new byte[8192];
+        for (int n; (n = in.read(buffer)) != -1; ) {
+            if (out.size() + n > LIMIT) throw new IOException("more than " + LIMIT + " bytes");
+            out.write(buffer, 0, n);
+        }
+        return out.toByteArray();
+    }
+
+    /** A file's text as UTF-8, each malformed byte read as U+FFFD; more than {@link #LIMIT} bytes is an IOException. */
+    static String text(Path file) throws IOException {
+        try (InputStream in = Files.newInputStream(file)) {
+            return text(in);
+        }
+    }
+
+    static String text(InputStream in) throws IOException {
+        return new String(read(in), StandardCharsets.UTF_8);
     }
 }

@@ -30,10 +30,12 @@ final class FreshJvm {
     private FreshJvm() {}
 
     /**
-     * Runs {@code wrap java javaArgs}, with {@code env} added to the environment and standard
-     * output going to {@code stdout} if not null (then {@link Result#out} is empty).
+     * Runs {@code wrap java javaArgs} in {@code dir} (this process's directory if null), with
+     * {@code env} added to the environment, and standard output and error going to
+     * {@code stdout} and {@code stderr} if not null (then {@link Result#out} or
+     * {@link Result#err} is empty).
      */
-    static Result run(List<String> wrap, List<String> javaArgs, Map<String, String> env, Path stdout)
+    static Result run(List<String> wrap, List<String> javaArgs, Map<String, String> env, Path dir, Path stdout, Path stderr)
             throws IOException, InterruptedException {
         List<String> cmd = new ArrayList<>(wrap);
         cmd.add(JAVA);
@@ -43,7 +45,8 @@ final class FreshJvm {
         Path err = Files.createTempFile("tavlin-test-", ".err");
         try {
             ProcessBuilder pb = new ProcessBuilder(cmd).redirectOutput((stdout != null ? stdout : out).toFile())
-                    .redirectError(err.toFile());
+                    .redirectError((stderr != null ? stderr : err).toFile());
+            if (dir != null) pb.directory(dir.toFile());
             pb.environment().putAll(env);
             int status = pb.start().waitFor();
             return new Result(status, Files.readString(out, StandardCharsets.UTF_8), Files.readString(err, StandardCharsets.UTF_8));
@@ -51,6 +54,11 @@ final class FreshJvm {
             Files.delete(out);
             Files.delete(err);
         }
+    }
+
+    static Result run(List<String> wrap, List<String> javaArgs, Map<String, String> env, Path stdout)
+            throws IOException, InterruptedException {
+        return run(wrap, javaArgs, env, null, stdout, null);
     }
 
     static Result run(List<String> javaArgs) throws IOException, InterruptedException {

@@ -19,6 +19,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * The command line, in-process and in fresh JVMs. CAP_SYS_RAWIO is dropped here, so good input
@@ -45,10 +46,6 @@ class MainTest {
                 throw new IOException("No space left on device");
             }
         }, true, StandardCharsets.UTF_8);
-    }
-
-    static PrintStream sink() {
-        return new PrintStream(OutputStream.nullOutputStream(), true, StandardCharsets.UTF_8);
     }
 
     @ParameterizedTest(name = "[{0}] -> {1}")
@@ -97,7 +94,10 @@ class MainTest {
         assertEquals("", r.err());
     }
 
-    /** Status 4 wins over every other, but only where something was to be printed there. */
+    /**
+     * Status 4 wins over every other, but only where something was to be printed there; the
+     * other stream then says what was lost.
+     */
     @ParameterizedTest(name = "[{0}] with {1} full -> {2}")
     @CsvSource({
         "--help,     stdout, 4", "--help,     stderr, 0",
@@ -107,7 +107,12 @@ class MainTest {
     })
     void anOutputThatCannotBeWrittenIsStatus4(String line, String full, int status) {
         boolean outFull = full.equals("stdout");
-        assertEquals(status, Main.run(line.split(" "), outFull ? full() : sink(), outFull ? sink() : full()));
+        var other = new ByteArrayOutputStream();
+        PrintStream written = new PrintStream(other, true, StandardCharsets.UTF_8);
+        assertEquals(status, Main.run(line.split(" "), outFull ? full() : written, outFull ? written : full()));
+        String lost = "tavlin: " + Main.lost(outFull ? "standard output" : "standard error") + "\n";
+        String said = other.toString(StandardCharsets.UTF_8);
+        assertEquals(status == 4, said.endsWith(lost), said);
     }
 
     /** One table: the help text states every status as Main has it, and the README's table is the same. */
@@ -135,8 +140,15 @@ class MainTest {
         "--help          | planted      | 0 | ",
         "-h              | planted      | 0 | ",
         "--check         | planted      | 1 | (tavlin.library)",
-        "--help          | stdout full  | 4 | ",
-        "--check         | stdout full  | 4 | ",
+        // Every command, with each stream going to /dev/full; the other says what was lost.
+        "--help          | stdout full  | 4 | tavlin: standard output could not be written",
+        "--help          | stderr full  | 0 | ",
+        "--check         | stdout full  | 4 | tavlin: standard output could not be written",
+        "--check         | stderr full  | 3 | library: not loaded",
+        "0x378 1         | stdout full  | 3 | tavlin: Tavlin could not load libtavlin.so",
+        "0x378 1         | stderr full  | 4 | tavlin: standard error could not be written",
+        "--bogus         | stdout full  | 2 | tavlin: unknown option --bogus",
+        "--bogus         | stderr full  | 4 | tavlin: standard error could not be written",
         "--check         | unloadable   | 3 | library: not loaded: Tavlin could not load libtavlin.so",
         "0x378 1         | unloadable   | 3 | tavlin: Tavlin could not load libtavlin.so",
     })
@@ -145,8 +157,9 @@ class MainTest {
         String library = setting.equals("planted") ? PLANTED : "/nonexistent/libtavlin.so";
         List<String> args = new ArrayList<>(List.of("-Dtavlin.library=" + library, "-jar", FreshJvm.JAR));
         args.addAll(List.of(line.split(" ")));
-        FreshJvm.Result r = FreshJvm.run(List.of(), args, Map.of("TAVLIN_PLANTED_MARK", mark.toString()),
-                setting.equals("stdout full") ? Path.of("/dev/full") : null);
+        Path full = Path.of("/dev/full");
+        FreshJvm.Result r = FreshJvm.run(List.of(), args, Map.of("TAVLIN_PLANTED_MARK", mark.toString()), null,
+                setting.equals("stdout full") ? full : null, setting.equals("stderr full") ? full : null);
         assertEquals(status, r.status(), r.toString());
         if (setting.equals("planted")) {
             assertEquals(!line.startsWith("-h") && !line.equals("--help"), Files.exists(mark), "loaded the library: " + r);
@@ -168,6 +181,20 @@ class MainTest {
         assertEquals(lines.toString(), r.out());
         if (ports.isEmpty()) assertTrue(r.err().startsWith("tavlin: no parallel port"), r.toString());
         assertFalse(Files.exists(mark), "--list loaded the library: " + r);
+    }
+
+    /** --list writes the ports to standard output, or why there is none to standard error: status 4 where that one is full. */
+    @ParameterizedTest(name = "{0} full")
+    @ValueSource(strings = {"stdout", "stderr"})
+    void listWithAFullStream(String full) throws Exception {
+        boolean outFull = full.equals("stdout");
+        Path devFull = Path.of("/dev/full");
+        FreshJvm.Result r = FreshJvm.run(List.of(), List.of("-jar", FreshJvm.JAR, "--list"), Map.of(), null,
+                outFull ? devFull : null, outFull ? null : devFull);
+        boolean none = PortFinder.ofThisMachine().find().isEmpty();
+        boolean lost = none != outFull;
+        assertEquals(lost ? 4 : none ? 1 : 0, r.status(), r.toString());
+        assertEquals(lost, (outFull ? r.err() : r.out()).contains("tavlin: " + Main.lost(outFull ? "standard output" : "standard error")), r.toString());
     }
 
     @Test
