@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # CPack runs this on the staged files before it builds the Debian package. Debian ships jQuery once,
 # in libjs-jquery and libjs-jquery-ui, and wants packages to use those copies rather than embed
 # their own, so the copies javadoc wrote become relative links to them. A plain `cmake --install`

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Warnings for every target of the project's own C++: -Wall -Wextra, errors when asked for.
 function(tavlin_warnings target)
   target_compile_options(${target} PRIVATE

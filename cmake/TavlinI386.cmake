@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The 32-bit library, for 32-bit JVMs: the same source built again by a nested build of this
 # project with -m32, when the compiler can make i386 binaries (Debian's g++-multilib).
 include(ExternalProject)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The API documentation: javadoc over the shipped sources, into build/api, under the same --release
 # as the compiled classes. -Xdoclint:all with -Werror makes a missing or malformed doc comment on
 # any documented member a build failure, as -Werror does for javac.

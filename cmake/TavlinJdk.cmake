@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Finds the JDK's JNI headers. FindJNI knows a few fixed install locations and JAVA_HOME; on a
 # machine with neither (a Debian box with only the headless JDK) the javac on PATH tells where
 # the JDK is. A user points the build elsewhere with -DJAVA_HOME=... or the JAVA_HOME variable.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A Maven repository in build/maven that Maven and Gradle builds can name as a local repository:
 # tavlin.jar with its bundled libraries, the sources, the API documentation and the POM, each with
 # its checksums. The build only writes files; nothing is deployed anywhere.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Script mode: puts FROM into a Maven repository as TO, with the .sha1 and .md5 files that Maven
 # and Gradle check each download against, so that neither warns about a missing checksum.
 #   cmake -DFROM=<file> -DTO=<repository path> -P TavlinMavenPut.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package, made by `cpack -G DEB` in the build folder: the 64-bit library and the jar,
 # never the 32-bit library, which an amd64 package must not ship. check-deb runs lintian on it.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Builds i386 binaries with the host's multilib compiler.
 set(CMAKE_C_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_INIT "-m32")

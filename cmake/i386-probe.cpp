@@ -1,1 +1,2 @@
+// SPDX-License-Identifier: Apache-2.0
 int main() { return sizeof(void*) == 4 ? 0 : 1; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /**
  * Writes a byte to an x86 I/O port, such as a PC parallel port's data register.
  *

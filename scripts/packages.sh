@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Debian packages the project's commands need, and the one way they are installed: by apt-get
 # when running as root, otherwise by telling the user the single command to run.
 # Every name exists on Debian 12 and 13 alike; default-jdk-headless is 17 on 12 and 21 on 13.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The header comes first: with the definition inside extern "C", a parameter list that drifts
 // from the Java declaration is a "conflicting declaration" error instead of a new overload.
 #include "ParallelTavlin.h"

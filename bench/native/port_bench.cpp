@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The C-side paths of scripts/bench: the exported function called directly (the floor that the
 // Java paths are compared with), the port write alone with the grant held, and ppdev's PPWDATA.
 // The last two write to hardware, so they run only when --allow-hardware is given, which only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stands in for a library planted where a careless loader would look for its own: loading it
 // leaves a mark, so a test can tell that it was never loaded.
 #include <cstdio>

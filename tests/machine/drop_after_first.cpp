@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Guest-only helper: writes the first value with CAP_SYS_RAWIO, then drops the capability from
 // this thread's effective set and writes the rest. The first grant stays in the thread's I/O
 // bitmap, so only a library that asks anew on every call writes nothing after the drop.

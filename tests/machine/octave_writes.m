@@ -1,3 +1,4 @@
+% SPDX-License-Identifier: Apache-2.0
 % Runs in Octave in the emulated PC: writes through tavlin.Port one argument of each number type
 % that Octave passes, to PORT, and prints only what the test compares line by line: each refusal,
 % where the library came from, the obstacles, and a completion line.

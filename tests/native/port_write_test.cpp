@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the shipped libtavlin.so, unprivileged, and watches what its machine code does.
 // ioperm is replaced by interposition (this executable exports its own), and each port write
 // is caught as the fault that an OUT without access raises, decoded and stepped over.
