@@ -28,22 +28,14 @@ public final class PulseCheck {
                 System.out.println("refused: " + expected.getMessage());
             }
         }
-        // Interrupted during the hold: the hold runs its length, the 0 is written, the flag is set again.
-        Thread self = Thread.currentThread();
-        Thread interrupter = new Thread(() -> {
-            try {
-                Thread.sleep(2);
-            } catch (InterruptedException e) {
-                return;
-            }
-            self.interrupt();
-        });
-        interrupter.start();
+        // Interrupted during the hold: the hold runs its length, the 0 is written, the flag is set
+        // again. The flag is raised first, so that the hold's first sleep is the one it cuts short;
+        // an interrupt from another thread could land after the pulse under emulation's scheduling.
+        Thread.currentThread().interrupt();
         t = System.nanoTime();
         Port.pulse(port, 0x99, 20);
         long took = System.nanoTime() - t;
         boolean flag = Thread.interrupted();
-        interrupter.join();
         report(0x99, 20, took);
         System.out.println("interrupt flag after the interrupted pulse: " + flag);
         System.out.println("TAVLIN-DONE");
