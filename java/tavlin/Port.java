@@ -1339,11 +1339,11 @@ public final class Port {
     }
 
     /**
-     * The library file this class loader loaded, loading it first if need be. A bundled copy is
-     * reported as the file it was extracted to, which is deleted once loaded.
+     * The library file this class loader loaded, loading it first if need be: the name the JDK
+     * handed the dynamic loader, with links resolved. A bundled copy is reported as the file it
+     * was extracted to, which is deleted once loaded.
      *
-     * @return the absolute path of the library file, or "(on java.library.path)" where that search
-     *     loaded a file it cannot name
+     * @return the absolute, canonical path of the library file
      *
      * @throws UnsatisfiedLinkError listing every attempt, if the library could not be loaded; the
      *     same message on every call

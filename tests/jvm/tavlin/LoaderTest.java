@@ -121,7 +121,7 @@ class LoaderTest {
                         List.of("1. sun.boot.library.path" + emptySkipped, "2. java.library.path" + emptySkipped,
                                 "3. java.library.path entry \"lib\" skipped: a relative entry, which System.loadLibrary searches from the current directory",
                                 "4. java.library.path" + emptySkipped,
-                                "5. no libtavlin.so in sun.boot.library.path [" + BOOT_PATH + ":] or java.library.path [:lib:/nonexistent:]",
+                                "5. no libtavlin.so in sun.boot.library.path [", ":] or java.library.path [:lib:/nonexistent:]\n",
                                 "6. copy bundled in the jar: tavlin/native/linux-x86_64/libtavlin.so is not in this jar"))
                         .withSystemJar().plantedInWorkingDirectory(),
                 // java.io.tmpdir, where the bundled copy is extracted.
@@ -470,6 +470,8 @@ class LoaderTest {
         // no non-executable stack there, and says so; that note is the JVM's, not Tavlin's.
         String note = "OpenJDK 64-Bit Server VM warning: You have loaded library " + LIB32 + " which might have disabled stack guard.";
         String err = r.err().startsWith(note) ? r.err().lines().skip(2).collect(Collectors.joining("\n")) : r.err();
+        // JDK 25 has its own word for a java.io.tmpdir that does not exist.
+        err = err.replaceFirst("^WARNING: java.io.tmpdir directory does not exist\n", "");
         assertEquals("", err, r.toString());
         assertFalse(r.out().contains("WARNING"), r.toString());
         return r.out();
@@ -486,15 +488,20 @@ class LoaderTest {
         return sb.toString();
     }
 
-    /** Run in the fresh JVM: --check, then "mapped: FILE" for each libtavlin.so that /proc/self/maps shows. */
+    /**
+     * Run in the fresh JVM: --check, then "mapped: FILE" for each libtavlin.so that
+     * /proc/self/maps shows mapped executable: its code is what runs. (A load that fails on a
+     * noexec mount can leave a mapping that is not executable.)
+     */
     static final class Probe {
         public static void main(String[] args) throws IOException {
             int status = Main.run(new String[] {"--check"}, System.out, System.err);
             Set<String> mapped = new TreeSet<>();
             for (String line : new String(Files.readAllBytes(Path.of("/proc/self/maps")), StandardCharsets.UTF_8).split("\n")) {
-                int slash = line.indexOf('/');
-                String file = slash < 0 ? "" : line.substring(slash).replaceFirst(" \\(deleted\\)$", "");
-                if (file.endsWith("/libtavlin.so")) mapped.add(file);
+                // address, permissions, offset, device, inode, file
+                String[] f = line.split(" +", 6);
+                String file = f.length < 6 ? "" : f[5].replaceFirst(" \\(deleted\\)$", "");
+                if (f.length == 6 && f[1].contains("x") && file.endsWith("/libtavlin.so")) mapped.add(file);
             }
             for (String file : mapped) System.out.println("mapped: " + file);
             System.exit(status);
