@@ -2,8 +2,6 @@
 package tavlin;
 
 import java.io.IOException;
-import java.io.InputStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -255,12 +253,8 @@ final class PortFinder {
 
     /** A small file's text, or null where it is missing, unreadable or too large to be what it claims. */
     private static String read(Path file) {
-        try (InputStream in = Files.newInputStream(file)) {
-            byte[] buf = new byte[READ_LIMIT + 1];
-            int n = 0;
-            for (int r; n < buf.length && (r = in.read(buf, n, buf.length - n)) > 0; ) n += r;
-            if (n > READ_LIMIT) return null;
-            return new String(buf, 0, n, StandardCharsets.ISO_8859_1);
+        try {
+            return Streams.text(file, READ_LIMIT);
         } catch (IOException | RuntimeException e) {
             return null;
         }

@@ -26,10 +26,15 @@ final class Streams {
 
     /** All of {@code in}, read at most {@link #LIMIT} bytes at a time; more than that is an IOException. */
     static byte[] read(InputStream in) throws IOException {
+        return read(in, LIMIT);
+    }
+
+    /** All of {@code in}; more than {@code limit} bytes is an IOException. */
+    static byte[] read(InputStream in, int limit) throws IOException {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         byte[] buffer = new byte[8192];
         for (int n; (n = in.read(buffer)) != -1; ) {
-            if (out.size() + n > LIMIT) throw new IOException("more than " + LIMIT + " bytes");
+            if (out.size() + n > limit) throw new IOException("more than " + limit + " bytes");
             out.write(buffer, 0, n);
         }
         return out.toByteArray();
@@ -37,8 +42,13 @@ final class Streams {
 
     /** A file's text as UTF-8, each malformed byte read as U+FFFD; more than {@link #LIMIT} bytes is an IOException. */
     static String text(Path file) throws IOException {
+        return text(file, LIMIT);
+    }
+
+    /** A file's text as {@link #text(Path)} reads it, with a smaller {@code limit} in bytes. */
+    static String text(Path file, int limit) throws IOException {
         try (InputStream in = Files.newInputStream(file)) {
-            return text(in);
+            return new String(read(in, limit), StandardCharsets.UTF_8);
         }
     }
 

@@ -154,8 +154,8 @@ class DiagnosticsTest {
 
     @ParameterizedTest(name = "\"{0}\" -> {1}")
     @CsvSource({"1.8, 8", "9, 9", "11, 11", "24, 24", "25, 25", "1.4.2, 4", "'', 0", "ea, 0"})
-    void featureReleaseOfASpecificationVersion(String spec, int feature) {
-        assertEquals(feature, Diagnostics.feature(spec));
+    void featureReleaseOfAJavaVersion(String version, int feature) {
+        assertEquals(feature, Diagnostics.feature(version));
     }
 
     private static void write(Path file, Object content) throws IOException {
