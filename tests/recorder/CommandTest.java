@@ -21,8 +21,8 @@ import org.junit.jupiter.params.provider.MethodSource;
  * is its status and one line of its own words, never a stack trace, and an output it could not
  * write in the end is refused before anything is read or recorded; and report's status is its
  * verdict, on real cases. In the arguments, @F stands for the fixture recording, @J for the fixture
- * journal, @R for a journal of tavlin.jar on this project's host, whose kernel refuses ioperm, @D
- * for docs/, @T for a fresh folder.
+ * journal, @R for a journal of tavlin.jar on this project's host, whose kernel refuses ioperm (less
+ * its line naming the process and the version), @D for docs/, @T for a fresh folder.
  */
 class CommandTest {
     static Stream<Arguments> commands() {
