@@ -19,8 +19,10 @@ import org.junit.jupiter.params.provider.MethodSource;
 /**
  * The recorder's command line, run as scripts/record runs it, in a JVM of its own: each failure
  * is its status and one line of its own words, never a stack trace, and an output it could not
- * write in the end is refused before anything is read or recorded. In the arguments, @F stands for
- * the fixture recording, @J for the fixture journal, @T for a fresh folder.
+ * write in the end is refused before anything is read or recorded; and report's status is its
+ * verdict, on real cases. In the arguments, @F stands for the fixture recording, @J for the fixture
+ * journal, @R for a journal of tavlin.jar on this project's host, whose kernel refuses ioperm (less
+ * its line naming the process and the version), @D for docs/, @T for a fresh folder.
  */
 class CommandTest {
     static Stream<Arguments> commands() {
@@ -45,16 +47,8 @@ class CommandTest {
     @ParameterizedTest(name = "{0}")
     @MethodSource("commands")
     void failsInOneLine(String name, String command, int status, String message, @TempDir Path dir) throws Exception {
-        Path fixtures = Path.of(System.getProperty("recorder.fixtures"));
         Files.writeString(dir.resolve("bom.csv"), "\uFEFFtime_ms,port,value\r\n0,888,42\r\n5,888,0\r\n", StandardCharsets.UTF_8);
-        List<String> args = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
-                "-cp", Path.of(Main.class.getProtectionDomain().getCodeSource().getLocation().toURI()).toString(),
-                "recorder.Main"));
-        for (String a : command.split(" ")) {
-            args.add(a.replace("@T", dir.toString()).replace("@F", fixtures.resolve("run-recording.csv").toString())
-                    .replace("@J", fixtures.resolve("run-journal.csv").toString()));
-        }
-        Process p = new ProcessBuilder(args).redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
+        Process p = new ProcessBuilder(command(command, dir)).redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
         String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
         assertEquals(status, p.waitFor(), err);
         assertFalse(err.contains("\tat ") || err.contains("Exception"), "no stack trace: " + err);
@@ -70,5 +64,47 @@ class CommandTest {
         try (Stream<Path> left = Files.list(dir)) {
             assertEquals(List.of("bom.csv"), left.map(f -> f.getFileName().toString()).toList(), "nothing written on a failure");
         }
+    }
+
+    /** report's status for a script: 0 fine, 3 problems, 4 no evidence; the text's last line says the same. */
+    static Stream<Arguments> verdicts() {
+        return Stream.of(
+            Arguments.of("300 trials of 5 ms pulses at the default rates", "report --hold 5 @D/trials-300.csv", 0,
+                "verdict: fine: every one of the 300 markers is logged at 500, 1000 and 2048 Hz"),
+            Arguments.of("the same trials at 250 Hz too", "report --hold 5 --rate 250 @D/trials-300.csv", 3,
+                "verdict: PROBLEMS: port 0x378: 298 problems at 250 Hz, where 298 of 300 markers may be missed"),
+            Arguments.of("the demo's recording, whose message stands microseconds a byte", "report @D/demo-recording.csv", 3,
+                "verdict: PROBLEMS: port 0x378: 16 problems at 500, 1000 and 2048 Hz, where 16 of 19 markers (18 pulses and 1 code"),
+            Arguments.of("docs/real-hardware.md's check, journalled where ioperm is refused", "report --hold 10 --rate 1000 @R", 4,
+                "verdict: NO EVIDENCE that any marker reached a port: when the journal began, tavlin.Port found a certain obstacle:"
+                    + " the kernel was built without ioperm support"),
+            Arguments.of("compare exits 0 once it has compared: its status is no verdict", "compare --hold 5 @F @J", 0, ""));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("verdicts")
+    void statusIsTheVerdict(String name, String command, int status, String verdict, @TempDir Path dir) throws Exception {
+        for (boolean quiet : new boolean[] {false, true}) {
+            List<String> args = command(command, dir);
+            if (quiet) args.add(args.indexOf("recorder.Main") + 2, "--quiet");
+            Process p = new ProcessBuilder(args).redirectError(ProcessBuilder.Redirect.DISCARD).start();
+            String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            assertEquals(status, p.waitFor(), String.join(" ", args) + "\n" + out);
+            if (quiet) assertEquals("", out);
+            else if (!verdict.isEmpty()) assertTrue(out.replaceAll("\n +", " ").contains("\n" + verdict), out);
+        }
+    }
+
+    private static List<String> command(String command, Path dir) throws Exception {
+        Path fixtures = Path.of(System.getProperty("recorder.fixtures")), docs = Path.of(System.getProperty("recorder.docs"));
+        List<String> args = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-cp", Path.of(Main.class.getProtectionDomain().getCodeSource().getLocation().toURI()).toString(),
+                "recorder.Main"));
+        for (String a : command.split(" ")) {
+            args.add(a.replace("@T", dir.toString()).replace("@F", fixtures.resolve("run-recording.csv").toString())
+                    .replace("@J", fixtures.resolve("run-journal.csv").toString())
+                    .replace("@R", fixtures.resolve("refused-journal.csv").toString()).replace("@D", docs.toString()));
+        }
+        return args;
     }
 }

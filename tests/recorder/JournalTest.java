@@ -2,11 +2,13 @@
 package recorder;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.Locale;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -72,6 +74,43 @@ class JournalTest {
                 + "    during the hold"), text);
         assertTrue(text.contains("  by the guest's clock the pulses stood 0.078 ms beyond the hold at the median: the wait for the 0\n"), text);
         assertTrue(text.lines().allMatch(l -> l.length() <= Report.WIDTH), text);
+        // Against a hold of 1 ms the same pulses overran by 4 ms, which no write's cost explains.
+        String longer = Compare.text(fixtures(), 1_000_000, false).replaceAll("\n +", " ");
+        assertTrue(longer.contains("stood 4.078 ms beyond the hold at the median: more than the wait for the 0 and its write explain"
+                + " (tens of microseconds there, about 30 µs a write): the thread writing the 0 ran late"), longer);
+        assertFalse(longer.contains("the wait for the 0 and its write, slow in the emulated PC"), longer);
+    }
+
+    /**
+     * A journal with a certain obstacle, or one that does not say, is no evidence: the report's
+     * status says so, the text and the picture name the obstacle, and nowhere do they say a
+     * marker is logged, only that it would be if the writes took effect.
+     */
+    @Test
+    void noEvidenceIsNeverLogged(@TempDir Path dir) throws Exception {
+        Path refused = Path.of(System.getProperty("recorder.fixtures"), "refused-journal.csv");
+        Path silent = dir.resolve("silent.csv");
+        Files.write(silent, Files.readAllLines(refused).stream().filter(l -> !l.startsWith("# certain-obstacle")
+                && !l.startsWith("# obstacle")).toList());
+        for (Path journal : List.of(refused, silent)) {
+            Recording r = Recording.read(List.of(journal));
+            for (Report.Settings settings : List.of(new Report.Settings(List.of(1000.0), 10_000_000, true),
+                    new Report.Settings(List.of(500.0, 8000.0), -1, false))) {
+                Verdict v = Verdict.of(r, settings);
+                assertEquals(Verdict.NO_EVIDENCE, v.status, journal.toString());
+                String why = journal == refused ? "the kernel was built without ioperm support" : "the journal does not say whether tavlin.Port could write";
+                String text = Report.of(r, settings, v), svg = Plot.svg(r, settings, v);
+                assertTrue(text.replaceAll("\n +", " ").contains("verdict: NO EVIDENCE that any marker reached a port: " + (journal == refused
+                        ? "when the journal began, tavlin.Port found a certain obstacle: " : "") + why), text);
+                assertTrue(svg.contains(">NO EVIDENCE THAT ANY BYTE REACHED A PORT</text>") && svg.replaceAll("</text>\n<text[^>]*>", " ")
+                        .toLowerCase(Locale.ROOT).contains(why.toLowerCase(Locale.ROOT)), svg);
+                for (String shown : List.of(text, svg)) {
+                    String rest = shown.replaceAll("<[^>]*>", " ").replaceAll("\\s+", " ")
+                            .replace("would be logged for sure if the writes took effect", "").replace("would be logged if the writes took effect", "");
+                    assertFalse(rest.contains("logged"), rest);
+                }
+            }
+        }
     }
 
     /** A journalled write the recorder never saw did not reach the port; a recorded byte the journal lacks was not written through tavlin.Port. */

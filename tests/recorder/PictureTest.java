@@ -7,7 +7,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.Random;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -78,6 +80,40 @@ class PictureTest {
         Matcher m = Pattern.compile("<path d=\"([^\"]*)\" fill=\"none\" stroke=\"(#[0-9a-f]+)\" stroke-width=\"(1.2|2.4)\"/>").matcher(svg);
         while (m.find() && lanes.size() < 2) lanes.add(m.group(2) + " " + m.group(1).split("M").length);
         assertEquals(List.of(Svg.LOGGED + " 3", Svg.MERGED + " 2"), lanes, "two grey marks and one orange in the overview's lane");
+    }
+
+    /**
+     * The committed pictures and a journal's, with no evidence: no two texts on one baseline
+     * overlap, and none runs past the picture's edge, by a generous estimate of each text's width.
+     */
+    @Test
+    void noTextOverprintsAnother() throws Exception {
+        Path docs = Path.of(System.getProperty("recorder.docs")), fixtures = Path.of(System.getProperty("recorder.fixtures"));
+        Map<String, String> pictures = new LinkedHashMap<>();
+        pictures.put("trials", Plot.svg(Recording.read(List.of(docs.resolve("trials-300.csv"))), DOCS));
+        pictures.put("demo", Plot.svg(Recording.read(List.of(docs.resolve("demo-recording.csv"))),
+                new Report.Settings(List.of(500.0, 1000.0, 2048.0), -1, false)));
+        pictures.put("refused journal", Plot.svg(Recording.read(List.of(fixtures.resolve("refused-journal.csv"))),
+                new Report.Settings(List.of(1000.0), 10_000_000, false)));
+        Pattern text = Pattern.compile("<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"( text-anchor=\"(\\w+)\")?( font-weight=\"bold\")?"
+                + "( fill=\"[^\"]*\")?( font-size=\"(\\d+)\")?>([^<]*)</text>");
+        for (Map.Entry<String, String> picture : pictures.entrySet()) {
+            Map<String, List<double[]>> baselines = new LinkedHashMap<>();
+            Matcher m = text.matcher(picture.getValue());
+            while (m.find()) {
+                double x = Double.parseDouble(m.group(1)), size = m.group(8) == null ? 12 : Integer.parseInt(m.group(8));
+                String s = m.group(9).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
+                // DejaVu Sans, rsvg-convert's font in the render root, averages about 0.6 em a character, bold a little more.
+                double w = s.length() * size * (m.group(5) == null ? 0.6 : 0.66);
+                double from = "end".equals(m.group(4)) ? x - w : "middle".equals(m.group(4)) ? x - w / 2 : x;
+                String where = picture.getKey() + ": '" + s + "'";
+                assertTrue(from >= 0 && from + w <= Plot.WIDTH, where + " runs past the edge");
+                for (double[] other : baselines.computeIfAbsent(m.group(2), k -> new ArrayList<>())) {
+                    assertTrue(from >= other[1] || from + w <= other[0], where + " overprints another text at y " + m.group(2));
+                }
+                baselines.get(m.group(2)).add(new double[] {from, from + w});
+            }
+        }
     }
 
     private static int count(String text, String regex) {

@@ -106,6 +106,24 @@ final class Compare {
         return out.toString();
     }
 
+    /** Beyond this, a median overrun is more than the wait for the 0 and the cost of its write in the emulated PC explain. */
+    static final long WRITE_AND_WAKE_NS = 200_000;
+
+    /**
+     * Why the pulses stood that long beyond the hold, by how long: tens of microseconds are the
+     * thread's wake-up and the 0's write, which traps into QEMU's device model (about 30 µs a
+     * write there); more is the guest's thread running late, which the emulation's turns between
+     * its processors cause and a busy host makes worse.
+     */
+    static String overrun(double nanos) {
+        if (nanos <= WRITE_AND_WAKE_NS) {
+            return "the wait for the 0 and its write, slow in the emulated PC (a write costs about 30 µs there, about 1 µs on a real PC)";
+        }
+        return "more than the wait for the 0 and its write explain (tens of microseconds there, about 30 µs a write): the thread"
+                + " writing the 0 ran late, as when the emulated PC, which runs its processors in turns on one host thread, gives the"
+                + " other its turn, or the host is busy; a real PC does not stall this way";
+    }
+
     private static void port(StringBuilder out, Pairing p, int port, long hold, boolean all) {
         Trace r = p.recorded.get(port), j = p.journalled.get(port);
         long paired = Arrays.stream(p.toJournal.get(port)).filter(k -> k >= 0).count();
@@ -137,9 +155,9 @@ final class Compare {
                                 + " when the host reads it, late when the host is busy", off, off == 1 ? "s" : "")));
         if (hold >= 0) {
             long[] beyond = rows.stream().mapToLong(row -> row.journal().width() - hold).sorted().toArray();
-            Report.para(out, "  ", String.format("by the guest's clock the pulse%s stood %s ms beyond the hold%s: the wait for the 0 and its"
-                    + " write, slow in the emulated PC (a write costs about 30 µs there, about 1 µs on a real PC)", rows.size() == 1 ? "" : "s",
-                    Trace.ms(Report.median(beyond)), rows.size() == 1 ? "" : " at the median"));
+            double median = Report.median(beyond);
+            Report.para(out, "  ", String.format("by the guest's clock the pulse%s stood %s ms beyond the hold%s: %s", rows.size() == 1 ? "" : "s",
+                    Trace.ms(median), rows.size() == 1 ? "" : " at the median", overrun(median)));
             List<Row> late = rows.stream().filter(row -> row.journal().width() > hold + Hold.LATE_NS).toList();
             if (!late.isEmpty()) {
                 Report.para(out, "  ", String.format("%d stood long by the guest's own clock too, up to %s ms: the emulated PC stalled the guest"

@@ -14,6 +14,9 @@ import java.util.List;
 final class Histogram {
     private static final int BARS = 90, BINS = 50;
     private static final String FILL = "#5b84b1";
+    /** A generous width of a character of the titles (bold, 11 px), so that a title never runs into its neighbour. */
+    private static final double TITLE_CHAR = 7.2;
+    private static final int TITLE_LINE = 13;
 
     /** A vertical line at a value, labelled. */
     private record Ref(long at, String label, String colour, String dash) {}
@@ -34,32 +37,50 @@ final class Histogram {
             refs.add(new Ref(two, Report.rate(hz) + " Hz", risk ? Svg.MISSED : Svg.GREY, "2 2"));
             top = Math.max(top, two);
         }
-        int a = draw(svg, Plot.LEFT, y, w, String.format("widths of the %d pulses%s, with the hold and two sample periods",
-                widths.length, interval ? " (at least)" : ""), widths, true, top, refs, "no pulse ended while recorded");
         long[] gaps = trace.gaps().clone();
         Arrays.sort(gaps);
-        int b = draw(svg, right, y, w, String.format("gaps: the 0 between two pulses (%d)", gaps.length), gaps, false, 0, List.of(),
-                "no 0 stood between two pulses");
+        int chars = (int) (w / TITLE_CHAR);
+        List<String> left = Report.wrap(String.format("widths of the %d pulses%s, with the hold and two sample periods, %s",
+                widths.length, interval ? " (at least)" : "", unit(widths, top)), chars);
+        List<String> gapTitle = Report.wrap(String.format("gaps: the 0 between two pulses (%d), %s", gaps.length, unit(gaps, 0)), chars);
+        // The panels side by side start their plots level, under the longer title.
+        int below = y + 18 + TITLE_LINE * (Math.max(left.size(), gapTitle.size()) - 1);
+        title(svg, Plot.LEFT, y, left);
+        title(svg, right, y, gapTitle);
+        int a = draw(svg, Plot.LEFT, below, w, widths, true, top, refs, "no pulse ended while recorded");
+        int b = draw(svg, right, below, w, gaps, false, 0, List.of(), "no 0 stood between two pulses");
         return Math.max(a, b);
     }
 
-    private static int draw(Svg svg, int x, int y, int w, String title, long[] sorted, boolean fromZero, long atLeast, List<Ref> refs, String empty) {
-        int top = y + 18, base = top + BARS;
-        if (sorted.length == 0) {
-            svg.text(x, y + 10, "start", true, Svg.INK, 11, title);
-            svg.text(x, top + 30, "start", false, Svg.GREY, 11, empty);
-            return y + 50;
-        }
+    private static void title(Svg svg, int x, int y, List<String> lines) {
+        for (int i = 0; i < lines.size(); i++) svg.text(x, y + 10 + TITLE_LINE * i, "start", true, Svg.INK, 11, lines.get(i));
+    }
+
+    /** The unit of a histogram's axis: seconds from 10 s up, so that its ticks stay short. */
+    private static String unit(long[] sorted, long atLeast) {
+        return sorted.length > 0 && upper(sorted, atLeast) >= 10_000_000_000L ? "s" : "ms";
+    }
+
+    /** The upper end of the range: all but a far tail, which beyond three medians goes in a bar of its own. */
+    private static long upper(long[] sorted, long atLeast) {
         int n = sorted.length;
-        long min = sorted[0], max = sorted[n - 1], p99 = sorted[Math.min(n - 1, (int) Math.ceil(0.99 * n) - 1)];
-        double median = Report.median(sorted);
-        // The range covers all but a far tail: beyond three medians, the top percent goes in a bar of its own.
-        long upper = max > 3 * median ? p99 : max;
+        long max = sorted[n - 1], p99 = sorted[Math.min(n - 1, (int) Math.ceil(0.99 * n) - 1)];
+        long upper = max > 3 * Report.median(sorted) ? p99 : max;
         // Room to the right of the hold and the rates' lines, so that their labels stay inside.
-        if (atLeast > 0) upper = Math.max(upper, atLeast) * 11 / 10;
+        return atLeast > 0 ? Math.max(upper, atLeast) * 11 / 10 : upper;
+    }
+
+    /** The histogram under its title, whose plot begins at top. */
+    private static int draw(Svg svg, int x, int top, int w, long[] sorted, boolean fromZero, long atLeast, List<Ref> refs, String empty) {
+        int base = top + BARS;
+        if (sorted.length == 0) {
+            svg.text(x, top + 30, "start", false, Svg.GREY, 11, empty);
+            return top + 32;
+        }
+        long min = sorted[0], max = sorted[sorted.length - 1], upper = upper(sorted, atLeast);
+        double median = Report.median(sorted);
         long lower = fromZero || min < 0.3 * upper ? 0 : min;
-        boolean seconds = upper >= 10_000_000_000L;
-        svg.text(x, y + 10, "start", true, Svg.INK, 11, title + (seconds ? ", s" : ", ms"));
+        boolean seconds = unit(sorted, atLeast).equals("s");
         double unit = seconds ? 1e9 : 1e6;
         double step = Svg.step(Math.max(upper - lower, 1) / unit, 6);
         double lo = Math.floor(lower / unit / step) * step, hi = Math.ceil(upper / unit / step) * step;

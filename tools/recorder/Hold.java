@@ -50,7 +50,7 @@ final class Hold {
             }
             return out.toString();
         }
-        long sure = held.stream().filter(r -> r.widthMax() < hold).count();
+        long sure = shorter(trace, hold);
         long maybe = held.stream().filter(r -> r.width() < hold && r.widthMax() >= hold).count();
         Report.para(out, "  ", against + (sure > 0 ? String.format("%d stood SHORTER than the hold by this clock: tavlin.Port did not hold them", sure)
                 : maybe > 0 ? String.format("%d may have stood a little shorter: their brackets reach below it", maybe)
@@ -61,6 +61,11 @@ final class Hold {
                     late.size(), Trace.plain(LATE_NS), max(late)));
         }
         return out.toString();
+    }
+
+    /** The journal's pulses of Port.pulse that stood shorter than the hold for sure, by the writing machine's own clock. */
+    static long shorter(Trace trace, long hold) {
+        return held(trace).stream().filter(r -> r.widthMax() < hold).count();
     }
 
     private static String max(List<Trace.Run> runs) {

@@ -35,6 +35,14 @@ public final class Main {
               --svg FILE     writes the picture: the events, what each rate logs, widths, gaps
               --all          prints every event and problem, not the first few
               --quiet        prints no analysis
+            report's exit status, the same with --quiet:
+              0  fine: every marker sent is logged at every rate asked
+              1  a file could not be read or written;  2  a bad command line
+              3  problems: a marker may be missed or merge at some rate, a code is never reset or
+                 written again with no reset, or a journal's pulse stood shorter than --hold
+              4  no evidence: the journal began with a certain obstacle (or does not say), so no
+                 write may have taken effect; or no marker was sent at all
+            record and compare exit 0 once they have done their work, whatever their analysis says.
             """;
 
     /** Thrown for a bad command line: the usage follows the message. */
@@ -50,7 +58,8 @@ public final class Main {
 
     public static void main(String[] args) {
         try {
-            run(args);
+            int status = run(args);
+            if (status != 0) System.exit(status);
         } catch (Usage e) {
             if (!e.getMessage().isEmpty()) System.err.println("tavlin-recorder: " + e.getMessage());
             System.err.print(USAGE);
@@ -72,12 +81,13 @@ public final class Main {
         }
     }
 
-    static void run(String[] args) throws IOException, InterruptedException {
+    /** Runs the command; returns report's verdict as its exit status (Verdict), 0 for the other commands. */
+    static int run(String[] args) throws IOException, InterruptedException {
         if (args.length == 0) throw new Usage("");
         String mode = args[0];
         if (args.length == 1 && (mode.equals("--help") || mode.equals("-h"))) {
             System.out.print(USAGE);
-            return;
+            return 0;
         }
         if (!List.of("record", "report", "compare").contains(mode)) throw new Usage("unknown command " + mode);
         List<Double> rates = new ArrayList<>(List.of(500.0, 1000.0, 2048.0));
@@ -124,14 +134,18 @@ public final class Main {
             else if (mode.equals("compare")) throw new IllegalArgumentException("no journal in " + String.join(", ", journals));
         }
         Report.Settings settings = new Report.Settings(rates, hold, all);
+        Verdict verdict = Verdict.of(recording, settings);
         if (events != null) write(events, Events.csv(recording, settings.rates(), beside));
-        if (svg != null) write(svg, Plot.svg(recording, settings));
-        if (quiet) return;
-        if (!mode.equals("compare")) System.out.print(Report.of(recording, settings));
+        if (svg != null) write(svg, Plot.svg(recording, settings, verdict));
+        // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
+        int status = mode.equals("report") ? verdict.status : 0;
+        if (quiet) return status;
+        if (!mode.equals("compare")) System.out.print(Report.of(recording, settings, verdict));
         if (beside != null) {
             if (!mode.equals("compare")) System.out.println("the journal of the same run, beside the recording");
             System.out.print(Compare.text(beside, hold, all));
         }
+        return status;
     }
 
     /**

@@ -20,6 +20,8 @@ final class Plot {
     private static final int ROW = 14, MAX_ROWS = 16, LANE = 34;
     /** Up to this many pulses, the time line labels each with its width. */
     private static final int LABELLED = 40;
+    /** A generous width of a digit of the 10 px labels, so that none is cut at the picture's edge. */
+    private static final double LABEL_CHAR = 6.2;
 
     private Plot() {}
 
@@ -35,22 +37,32 @@ final class Plot {
     }
 
     static String svg(Recording recording, Report.Settings settings) {
+        return svg(recording, settings, Verdict.of(recording, settings));
+    }
+
+    static String svg(Recording recording, Report.Settings settings, Verdict verdict) {
         Svg svg = new Svg();
         int y = 6;
-        if (recording.journal != null && Boolean.TRUE.equals(recording.journal.certain())) {
-            svg.text(LEFT, y + 16, "start", true, Svg.MISSED, 13,
-                    "NO EVIDENCE THAT ANY BYTE REACHED A PORT: tavlin.Port found a certain obstacle when the journal began");
-            y += 22;
+        if (verdict.obstacle != null) {
+            svg.text(LEFT, y + 16, "start", true, Svg.MISSED, 13, "NO EVIDENCE THAT ANY BYTE REACHED A PORT");
+            y += 20;
+            String why = Character.toUpperCase(verdict.obstacle.charAt(0)) + verdict.obstacle.substring(1)
+                    + ". Below is what a recorder would log if the writes took effect.";
+            for (String line : Report.wrap(why, 120)) {
+                svg.text(LEFT, y + 12, "start", false, Svg.MISSED, 12, line);
+                y += 15;
+            }
+            y += 4;
         }
         if (recording.ports.isEmpty()) {
             svg.text(LEFT, y + 16, "start", true, Svg.INK, 13, "nothing was written to any port");
             y += 24;
         }
-        for (int port : recording.ports) y = port(svg, recording, recording.trace(port), settings, y) + 12;
+        for (int port : recording.ports) y = port(svg, recording, recording.trace(port), settings, verdict.obstacle == null, y) + 12;
         return svg.document(WIDTH, y);
     }
 
-    private static int port(Svg svg, Recording recording, Trace trace, Report.Settings settings, int y) {
+    private static int port(Svg svg, Recording recording, Trace trace, Report.Settings settings, boolean evidence, int y) {
         List<Trace.Run> runs = trace.runs();
         List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
         List<Integer> codes = new ArrayList<>(pulses.stream().map(Trace.Run::value).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
@@ -70,35 +82,37 @@ final class Plot {
                 ? "from tavlin.Port's journal: each write bracketed by the writing JVM's System.nanoTime, so a width is an interval (here its lower end)"
                 : "recorded on the host: each byte stamped as it arrived over a socket, so a width may be off by " + Trace.ms(Recording.RECORDER_ERROR_P99_NS)
                         + " ms 1 time in 100");
-        y = verdict(svg, at, y + 50);
+        y = verdict(svg, at, evidence, y + 50);
 
         List<Zoom.Place> places = Zoom.places(trace, at);
         y = timeline(svg, trace, runs, codes, scale, places, y + 8, journal);
-        y = lanes(svg, at, scale, y + 6);
+        y = lanes(svg, at, scale, evidence, y + 6);
         y = Histogram.pair(svg, trace, settings, y + 14);
         return Zoom.panels(svg, trace, at, codes, places, y + 10);
     }
 
-    /** The answer first: green for the rates at which every marker is logged, red for the others, rates of one verdict together. */
-    private static int verdict(Svg svg, List<Trace.AtRate> at, int y) {
-        Map<String, List<Double>> doubts = new LinkedHashMap<>();
-        List<Double> clean = new ArrayList<>();
-        for (Trace.AtRate a : at) {
-            long merged = a.count(Trace.Fate.MERGED), missed = a.count(Trace.Fate.MISSED);
-            if (merged + missed == 0) {
-                clean.add(a.hz());
-            } else {
-                doubts.computeIfAbsent(String.format("%s of %d markers%s%s", merged + missed, a.markers().size(), missed > 0 ? " may be missed" : "",
-                        merged > 0 ? (missed > 0 ? " or merge" : " may merge") : ""), k -> new ArrayList<>()).add(a.hz());
-            }
-        }
+    /**
+     * The answer first: green for the rates at which every marker is logged, red for the others,
+     * rates of one verdict together; without evidence that the writes took effect, no green.
+     */
+    private static int verdict(Svg svg, List<Trace.AtRate> at, boolean evidence, int y) {
+        Map<String, List<Double>> doubts = Verdict.doubts(at);
+        List<Double> clean = at.stream().filter(a -> a.count(Trace.Fate.MERGED) + a.count(Trace.Fate.MISSED) == 0).map(Trace.AtRate::hz).toList();
         int sent = at.isEmpty() ? 0 : at.get(0).markers().size();
         if (!clean.isEmpty()) {
-            svg.text(LEFT, y, "start", true, Svg.GOOD, 13, String.format("at %s every one of the %d markers is logged", Report.rates(clean), sent));
-            y += 17;
+            y = verdictLine(svg, evidence ? Svg.GOOD : Svg.INK, y, String.format("at %s every one of the %d markers %s",
+                    Report.rates(clean), sent, evidence ? "is logged" : "would be logged if the writes took effect"));
         }
         for (Map.Entry<String, List<Double>> d : doubts.entrySet()) {
-            svg.text(LEFT, y, "start", true, Svg.MISSED, 13, "at " + Report.rates(d.getValue()) + " " + d.getKey() + " (red and orange below)");
+            y = verdictLine(svg, Svg.MISSED, y, "at " + Report.rates(d.getValue()) + " " + d.getKey() + " (red and orange below)");
+        }
+        return y;
+    }
+
+    /** One verdict, in lines that fit the plot's width (bold 13 px: under 9 px a character). */
+    private static int verdictLine(Svg svg, String colour, int y, String text) {
+        for (String line : Report.wrap(text, PLOT / 9)) {
+            svg.text(LEFT, y, "start", true, colour, 13, line);
             y += 17;
         }
         return y;
@@ -119,6 +133,8 @@ final class Plot {
         double labelEdge = Double.NEGATIVE_INFINITY;
         List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
         Svg widths = new Svg();
+        // Per row, how far right its bars and labels reach so far.
+        Map<Integer, Double> used = new java.util.HashMap<>();
         for (int k = 0; k < pulses.size(); k++) {
             Trace.Run r = pulses.get(k);
             int i = codes.indexOf(r.value());
@@ -126,17 +142,25 @@ final class Plot {
             if (rows) {
                 marks.bar(Svg.code(i), x0, x1, top + i * ROW + 2, ROW - 4);
                 if (pulses.size() <= LABELLED && r.width() >= 0) {
-                    // A few pulses carry their widths: inside a wide bar, else after it where the row is free.
+                    // A few pulses carry their widths: inside a wide bar, else after it where the row is free, else before it.
                     String w = r.stood() + " ms";
-                    double need = w.length() * 5.6 + 6, next = LEFT + PLOT;
+                    double need = w.length() * LABEL_CHAR + 6, next = LEFT + PLOT;
                     for (Trace.Run later : pulses.subList(k + 1, pulses.size())) {
                         if (later.value() == r.value()) {
                             next = scale.x(later.onset());
                             break;
                         }
                     }
-                    if (x1 - x0 >= need) widths.text((x0 + x1) / 2, top + i * ROW + 10.5, "middle", true, "white", 10, w);
-                    else if (next - x1 >= need) widths.text(x1 + 3, top + i * ROW + 10.5, "start", false, Svg.INK, 10, w);
+                    double row = top + i * ROW + 10.5;
+                    if (x1 - x0 >= need) {
+                        widths.text((x0 + x1) / 2, row, "middle", true, "white", 10, w);
+                    } else if (next - x1 >= need) {
+                        widths.text(x1 + 3, row, "start", false, Svg.INK, 10, w);
+                        used.put(i, x1 + need);
+                    } else if (x0 - need >= used.getOrDefault(i, (double) LEFT)) {
+                        widths.text(x0 - 3, row, "end", false, Svg.INK, 10, w);
+                    }
+                    used.merge(i, x1, Math::max);
                 }
             } else {
                 marks.bar(Svg.code(i), x0, x1, top + 14, 18);
@@ -175,16 +199,17 @@ final class Plot {
     }
 
     /** One lane per rate: grey where a marker is logged for sure, orange where it may merge, red where it may be missed. */
-    private static int lanes(Svg svg, List<Trace.AtRate> at, Scale scale, int y) {
+    private static int lanes(Svg svg, List<Trace.AtRate> at, Scale scale, boolean evidence, int y) {
         svg.text(LEFT, y + 10, "start", true, Svg.INK, 12, "what a recorder sampling at each rate would log, marker by marker");
         y += 16;
         Svg.Marks logged = new Svg.Marks(1.2), bad = new Svg.Marks(2.4);
         for (Trace.AtRate a : at) {
             long merged = a.count(Trace.Fate.MERGED), missed = a.count(Trace.Fate.MISSED), ok = a.count(Trace.Fate.LOGGED);
             svg.text(LEFT - 8, y + 25, "end", true, Svg.INK, 12, Report.rate(a.hz()) + " Hz");
-            svg.text(LEFT, y + 10, "start", merged + missed > 0, merged + missed > 0 ? Svg.MISSED : Svg.GOOD, 11, String.format("two periods %s ms: %s",
-                    Trace.plain(a.twoPeriods()), merged + missed == 0 ? String.format("all %d logged", ok)
-                            : String.format("%d logged, %d may merge, %d may be missed", ok, merged, missed)));
+            String sure = evidence ? "logged" : "would be logged if the writes took effect";
+            svg.text(LEFT, y + 10, "start", merged + missed > 0, merged + missed > 0 ? Svg.MISSED : evidence ? Svg.GOOD : Svg.INK, 11,
+                    String.format("two periods %s ms: %s", Trace.plain(a.twoPeriods()), merged + missed == 0 ? String.format("all %d %s", ok, sure)
+                            : String.format("%d %s, %d may merge, %d may be missed", ok, sure, merged, missed)));
             svg.rect(LEFT, y + 14, PLOT, 14, "#f4f4f4");
             for (Trace.Marker m : a.markers()) {
                 double x = scale.x(m.time());
@@ -199,10 +224,16 @@ final class Plot {
         logged.to(svg);
         bad.to(svg);
         int x = LEFT;
-        for (String[] key : new String[][] {{Svg.LOGGED, "logged for sure"}, {Svg.MERGED, "may merge into the marker before"},
+        for (String[] key : new String[][] {{Svg.LOGGED, evidence ? "logged for sure" : "would be logged for sure if the writes took effect"},
+            {Svg.MERGED, "may merge into the marker before"},
             {Svg.MISSED, "may be missed: shorter than two periods, or written again with no reset"}}) {
+            int wide = 14 + (int) (key[1].length() * 6.2);
+            if (x > LEFT && x + wide > LEFT + PLOT) {
+                x = LEFT;
+                y += 16;
+            }
             svg.rect(x, y + 2, 10, 10, key[0]).text(x + 14, y + 11, "start", false, Svg.INK, 11, key[1]);
-            x += 30 + (int) (key[1].length() * 6.2);
+            x += 16 + wide;
         }
         return y + 16;
     }

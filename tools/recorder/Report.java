@@ -18,9 +18,12 @@ import java.util.stream.Collectors;
 final class Report {
     static final String RULE = """
               rule: a recorder samples the 8 lines every 1/RATE s and logs a marker when the value it
-              samples changes to a code other than 0. A level that stands at least two sample periods
-              is always sampled. A pulse or a gap shorter than that may be missed, or merged with what
-              stands around it, and a code written again while it stands makes no edge, so no marker.
+              samples changes to a code other than 0. The two-sample rule: a recorder that logs a code
+              only once two samples in a row read it, as some do so as not to log a code caught while
+              its lines change, is sure to log a level that stands at least two sample periods (one
+              period makes sure of one sample only). A pulse or a gap shorter than that may be missed,
+              or merged with what stands around it, and a code written again while it stands makes no
+              edge, so no marker.
             """;
     /** The width of a terminal that the summary keeps to. */
     static final int WIDTH = 100;
@@ -40,16 +43,23 @@ final class Report {
     private Report() {}
 
     static String of(Recording recording, Settings settings) {
+        return of(recording, settings, Verdict.of(recording, settings));
+    }
+
+    /** The report, ending with the verdict's line, which the exit status of report repeats. */
+    static String of(Recording recording, Settings settings, Verdict verdict) {
         StringBuilder out = new StringBuilder();
+        boolean evidence = verdict.obstacle == null;
         if (recording.journal != null) journal(out, recording);
         for (int port : recording.ports) {
             Trace trace = recording.trace(port);
             header(out, recording, trace);
             if (trace.bytes() == 0) continue;
             pulses(out, recording, trace, settings.holdNanos());
-            if (settings.all()) events(out, trace, settings);
-            rates(out, trace, settings);
+            if (settings.all()) events(out, trace, settings, evidence);
+            rates(out, trace, settings, evidence);
         }
+        para(out, "", "verdict: " + verdict.text);
         return out.toString();
     }
 
@@ -60,9 +70,11 @@ final class Report {
                 r.samples.size(), j.threads().isEmpty() ? "no thread" : "thread " + String.join(", ", j.threads())));
         if (Boolean.TRUE.equals(j.certain())) {
             para(out, "", "NO EVIDENCE THAT ANY BYTE REACHED A PORT: when the journal began, tavlin.Port found a certain obstacle,"
-                    + " and a refused write is silent: its journal looks like that of a write that took effect.");
+                    + " and a refused write is silent: its journal looks like that of a write that took effect. What follows"
+                    + " says what a recorder would log if the writes took effect.");
         } else if (j.certain() == null) {
-            out.append("  the journal does not say whether tavlin.Port could write (no certain-obstacle line)\n");
+            para(out, "", "NO EVIDENCE THAT ANY BYTE REACHED A PORT: the journal does not say whether tavlin.Port could write (no"
+                    + " certain-obstacle line). What follows says what a recorder would log if the writes took effect.");
         }
         // The journal writes "certain: TEXT" or "may: TEXT" after "# obstacle".
         for (String o : j.obstacles()) {
@@ -117,19 +129,23 @@ final class Report {
         }
     }
 
-    private static void rates(StringBuilder out, Trace trace, Settings settings) {
+    private static void rates(StringBuilder out, Trace trace, Settings settings, boolean evidence) {
         List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
         int sent = at.isEmpty() ? 0 : at.get(0).markers().size();
-        out.append(String.format("what a recorder would log of the %d marker%s sent (by the rule below)%n", sent, sent == 1 ? "" : "s"));
-        out.append(String.format("  %9s  %11s  %7s  %9s  %13s%n", "rate", "two periods", "logged", "may merge", "may be missed"));
+        out.append(String.format("what a recorder would log of the %d marker%s sent%s (by the rule below)%n", sent, sent == 1 ? "" : "s",
+                evidence ? "" : ", if the writes took effect"));
+        String sure = evidence ? "logged" : "would log";
+        String column = "%" + (sure.length() + 1);
+        String row = "  %6s Hz  %8s ms  " + column + "d  %9d  %13d%n";
+        out.append(String.format("  %9s  %11s  " + column + "s  %9s  %13s%n", "rate", "two periods", sure, "may merge", "may be missed"));
         for (Trace.AtRate a : at) {
-            out.append(String.format("  %6s Hz  %8s ms  %7d  %9d  %13d%n", rate(a.hz()), Trace.ms(a.twoPeriods()),
+            out.append(String.format(row, rate(a.hz()), Trace.ms(a.twoPeriods()),
                     a.count(Trace.Fate.LOGGED), a.count(Trace.Fate.MERGED), a.count(Trace.Fate.MISSED)));
         }
         out.append(RULE);
         List<Problem> problems = problems(at);
         if (problems.isEmpty()) {
-            out.append("problems: none at any of these rates\n");
+            out.append(evidence ? "problems: none at any of these rates\n" : "problems: none at any of these rates, if the writes took effect\n");
             return;
         }
         int shown = settings.all() ? problems.size() : Math.min(FIRST_PROBLEMS, problems.size());
@@ -158,15 +174,18 @@ final class Report {
     }
 
     /** Every level and repeated byte, with what each rate makes of it. */
-    private static void events(StringBuilder out, Trace trace, Settings settings) {
+    private static void events(StringBuilder out, Trace trace, Settings settings, boolean evidence) {
         Events.Table table = Events.table(trace, settings.rates());
         StringBuilder head = new StringBuilder(String.format("  %12s  %-10s  %-19s", "onset ms", "value", "stood ms"));
         for (double hz : settings.rates()) head.append(String.format("  %7s", rate(hz) + "Hz"));
         out.append(head).append(trace.kind(0) == null ? "" : "  write").append('\n');
+        if (!evidence) out.append("  (would: would be logged if the writes took effect)\n");
         for (Events.Row row : table.rows()) {
             StringBuilder line = new StringBuilder(String.format("  %12s  %-10s  %-19s", Trace.ms(row.time()), Trace.code(row.value()),
                     row.run() == null ? "written again" : row.run().stood()));
-            for (Trace.Fate f : row.fates()) line.append(String.format("  %7s", f == null ? "" : f.name().toLowerCase(Locale.ROOT)));
+            for (Trace.Fate f : row.fates()) {
+                line.append(String.format("  %7s", f == null ? "" : f == Trace.Fate.LOGGED && !evidence ? "would" : f.name().toLowerCase(Locale.ROOT)));
+            }
             if (row.kind() != null) line.append("  ").append(row.kind());
             out.append(line.toString().stripTrailing()).append('\n');
         }

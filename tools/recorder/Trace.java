@@ -46,7 +46,7 @@ final class Trace {
 
     /** What a recorder sampling at hz would log: the markers it logs for sure, every marker's fate, and the doubts. */
     record AtRate(double hz, List<Run> logged, List<Flag> flags, List<Marker> markers) {
-        /** Two sample periods in nanoseconds, the shortest level that is always sampled. */
+        /** Two sample periods in nanoseconds: the shortest level that two samples in a row are sure to read (the two-sample rule). */
         double twoPeriods() {
             return 2e9 / hz;
         }
@@ -158,10 +158,12 @@ final class Trace {
 
     /**
      * The rule: a recorder samples the lines every 1/hz seconds and logs a marker when the value
-     * it samples changes to a code other than 0. A level that stands at least two sample periods
-     * is always sampled; a pulse or a gap shorter than that may be missed, or merged with what
-     * stands around it; and a code written again while it stands makes no edge, so no marker.
-     * Where a width is an interval, only its lower end counts as sure.
+     * it samples changes to a code other than 0. It is judged by the two-sample rule of recorders
+     * that log a code only once two samples in a row read it: a level that stands at least two
+     * sample periods is sure to be logged (one period makes sure of one sample only); a pulse or
+     * a gap shorter than that may be missed, or merged with what stands around it; and a code
+     * written again while it stands makes no edge, so no marker. Where a width is an interval,
+     * only its lower end counts as sure.
      */
     AtRate at(double hz) {
         List<Run> runs = runs();

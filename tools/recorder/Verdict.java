@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: Apache-2.0
+package recorder;
+
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.stream.Collectors;
+
+/**
+ * The report's answer in one line and one exit status, so that a script can check a session by
+ * the status alone. FINE is earned: every marker sent is logged at every rate asked, and something
+ * shows that the writes could take effect. A journal begun with a certain obstacle shows nothing
+ * of the kind, however clean its timing, since a refused write is journalled like one that landed.
+ */
+final class Verdict {
+    static final int FINE = 0, PROBLEMS = 3, NO_EVIDENCE = 4;
+
+    /** The exit status: FINE, PROBLEMS or NO_EVIDENCE; with both of the last two, NO_EVIDENCE. */
+    final int status;
+    /**
+     * Why the writes may all have been refused, or null where nothing says so: then "logged" must
+     * read "would be logged if the writes took effect" wherever the report says it.
+     */
+    final String obstacle;
+    /** The answer, one sentence without its "verdict:". */
+    final String text;
+
+    private Verdict(int status, String obstacle, String text) {
+        this.status = status;
+        this.obstacle = obstacle;
+        this.text = text;
+    }
+
+    static Verdict of(Recording recording, Report.Settings settings) {
+        String obstacle = obstacle(recording.journal);
+        List<String> found = new ArrayList<>();
+        long markers = 0;
+        for (int port : recording.ports) {
+            Trace trace = recording.trace(port);
+            List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
+            markers += at.isEmpty() ? 0 : at.get(0).markers().size();
+            List<String> here = new ArrayList<>();
+            List<Report.Problem> problems = Report.problems(at);
+            if (!problems.isEmpty()) {
+                List<Double> rates = at.stream().filter(a -> !a.flags().isEmpty()).map(Trace.AtRate::hz).toList();
+                String these = String.format("%d problem%s at %s", problems.size(), problems.size() == 1 ? "" : "s", Report.rates(rates));
+                Map<String, List<Double>> doubts = doubts(at);
+                if (doubts.size() == 1 && doubts.values().iterator().next().equals(rates)) {
+                    these += ", where " + doubts.keySet().iterator().next();
+                } else {
+                    for (Map.Entry<String, List<Double>> d : doubts.entrySet()) these += "; at " + Report.rates(d.getValue()) + " " + d.getKey();
+                }
+                here.add(these);
+            }
+            long shorter = recording.source == Recording.Source.JOURNAL && settings.holdNanos() >= 0 ? Hold.shorter(trace, settings.holdNanos()) : 0;
+            if (shorter > 0) {
+                here.add(String.format("%d pulse%s stood shorter than the hold of %s ms", shorter, shorter == 1 ? "" : "s", Trace.plain(settings.holdNanos())));
+            }
+            if (!here.isEmpty()) found.add(String.format("port 0x%x: %s", port, String.join("; ", here)));
+        }
+        String problems = String.join("; ", found);
+        if (obstacle != null) {
+            return new Verdict(NO_EVIDENCE, obstacle, "NO EVIDENCE that any marker reached a port: " + obstacle + (markers == 0 ? ""
+                    : found.isEmpty() ? String.format("; at %s every one of the %d markers would be logged if the writes took effect",
+                            Report.rates(settings.rates()), markers)
+                    : "; even if the writes took effect: " + problems));
+        }
+        if (markers == 0) {
+            return new Verdict(NO_EVIDENCE, null, "NO EVIDENCE: no marker (a code other than 0) was "
+                    + (recording.source == Recording.Source.JOURNAL ? "journalled" : "recorded") + " on any port");
+        }
+        if (!found.isEmpty()) return new Verdict(PROBLEMS, null, "PROBLEMS: " + problems);
+        return new Verdict(FINE, null, String.format("fine: every one of the %d markers is logged at %s", markers, Report.rates(settings.rates())));
+    }
+
+    /** The journal's own words on why no write may have landed, or null: a recording saw its bytes arrive. */
+    private static String obstacle(JournalFile.Info journal) {
+        if (journal == null || Boolean.FALSE.equals(journal.certain())) return null;
+        if (journal.certain() == null) return "the journal does not say whether tavlin.Port could write (it has no certain-obstacle line)";
+        List<String> certain = journal.obstacles().stream().filter(o -> o.startsWith("certain: ")).map(o -> o.substring(9)).toList();
+        return "when the journal began, tavlin.Port found a certain obstacle"
+                + (certain.isEmpty() ? "" : certain.stream().collect(Collectors.joining("; ", ": ", "")));
+    }
+
+    /** The rates at which some markers are at risk, grouped by what is at risk: "298 of 300 markers may be missed". */
+    static Map<String, List<Double>> doubts(List<Trace.AtRate> at) {
+        Map<String, List<Double>> doubts = new LinkedHashMap<>();
+        for (Trace.AtRate a : at) {
+            long merged = a.count(Trace.Fate.MERGED), missed = a.count(Trace.Fate.MISSED);
+            if (merged + missed == 0) continue;
+            // A code written again is a marker the program sent without a pulse of its own: say so, or the counts disagree.
+            long again = a.markers().stream().filter(m -> m.run() == null).count();
+            String of = again == 0 ? "" : String.format(" (%d pulse%s and %d code%s written again with no reset)", a.markers().size() - again,
+                    a.markers().size() - again == 1 ? "" : "s", again, again == 1 ? "" : "s");
+            doubts.computeIfAbsent(String.format("%s of %d markers%s%s%s", merged + missed, a.markers().size(), of, missed > 0 ? " may be missed" : "",
+                    merged > 0 ? (missed > 0 ? " or merge" : " may merge") : ""), k -> new ArrayList<>()).add(a.hz());
+        }
+        return doubts;
+    }
+}
