@@ -50,7 +50,7 @@ public final class Journal {
      * @throws IllegalStateException if a journal is already on, or the file cannot be made
      */
     public static void start(String file) {
-        JournalFile.start(file, false);
+        JournalFile.startByProgram(file);
     }
 
     /**
