@@ -67,6 +67,7 @@ final class JournalBuffer implements Writes.Sink {
     /** The file's length up to the last whole record written, and how many records that holds. */
     private long kept;
     private long keptRecords;
+    private final long headerEnd;
     private final Thread spiller;
     private volatile boolean closing;
     /** Set once the spill thread has failed: from then on nothing waits for it. */
@@ -79,6 +80,7 @@ final class JournalBuffer implements Writes.Sink {
         this.channel = channel;
         this.out = spillChannel.apply(channel);
         this.kept = channel.position();
+        this.headerEnd = kept;
         for (int i = 0; i < CAPACITY; i++) published.set(i, -1);
         spiller = new Thread(this::spillLoop, "tavlin-journal");
         spiller.setDaemon(true);
@@ -141,24 +143,20 @@ final class JournalBuffer implements Writes.Sink {
             Thread.currentThread().interrupt();
         }
         if (spiller.isAlive()) fail(new IOException("the spill did not end within " + millis + " ms"));
-        Throwable f = failure;
-        long lost = lost();
-        String why = f == null ? lost == 0 ? null : lost + " records were dropped: the journal's buffer was full to its last"
-                + " slot, which plain writes leave to pulses, so pulses outran the file"
-                : "its spill failed (" + f + "), and " + lost + " records were lost from then on";
-        StringBuilder tail = new StringBuilder();
-        if (lastLine != null) tail.append(lastLine).append('\n');
-        if (why != null) tail.append("# lost ").append(lost).append(" records: ").append(JournalFile.csvLine(why)).append('\n');
+        String why = null;
         try {
-            // Only this thread touches the file now: the spill has ended or is failed and parked.
-            if (tail.length() > 0) {
-                ByteBuffer b = ByteBuffer.wrap(tail.toString().getBytes(StandardCharsets.UTF_8));
-                try {
-                    channel.position(kept);
-                    while (b.hasRemaining()) channel.write(b);
-                } catch (IOException e) {
-                    // The disk is full: the file ends with its last whole record instead.
-                    channel.truncate(kept);
+            // Only this thread touches the file now: the spill has ended, or failed and stopped.
+            why = why(lost());
+            if ((lastLine != null || why != null) && !tail(lastLine, why)) {
+                // The disk is full: a few of the last records make room for the line that counts
+                // them with the others, since a count says more than they do.
+                long cut = lineBefore(kept - 4096 - 512);
+                if (cut >= 0) {
+                    keptRecords -= countLines(cut, kept);
+                    channel.truncate(cut);
+                    kept = cut;
+                    why = why(lost());
+                    if (!tail(lastLine, why)) channel.truncate(kept);
                 }
             }
         } catch (IOException | RuntimeException e) {
@@ -171,6 +169,50 @@ final class JournalBuffer implements Writes.Sink {
             }
         }
         return why == null ? null : "the journal " + file + " is not whole: " + why;
+    }
+
+    private String why(long lost) {
+        Throwable f = failure;
+        if (f != null) return "its spill failed (" + f + "), and " + lost + " records were lost from then on";
+        return lost == 0 ? null : lost + " records were dropped: the journal's buffer was full to its last slot, which plain"
+                + " writes leave to pulses, so pulses outran the file";
+    }
+
+    /** Writes the last lines after the last whole record; false, and cut back, where they do not fit. */
+    private boolean tail(String lastLine, String why) throws IOException {
+        StringBuilder t = new StringBuilder();
+        if (lastLine != null) t.append(lastLine).append('\n');
+        if (why != null) t.append("# lost ").append(lost()).append(" records: ").append(JournalFile.csvLine(why)).append('\n');
+        ByteBuffer b = ByteBuffer.wrap(t.toString().getBytes(StandardCharsets.UTF_8));
+        try {
+            channel.position(kept);
+            while (b.hasRemaining()) channel.write(b);
+            return true;
+        } catch (IOException e) {
+            channel.truncate(kept);
+            return false;
+        }
+    }
+
+    /** The end of the last whole record at or before {@code at}, after the header; -1 where there is none. */
+    private long lineBefore(long at) throws IOException {
+        if (at <= headerEnd) return -1;
+        ByteBuffer one = ByteBuffer.allocate(1);
+        for (long p = at; p > headerEnd; p--) {
+            one.clear();
+            if (channel.read(one, p - 1) == 1 && one.get(0) == '\n') return p;
+        }
+        return -1;
+    }
+
+    private long countLines(long from, long to) throws IOException {
+        ByteBuffer b = ByteBuffer.allocate((int) (to - from));
+        while (b.hasRemaining() && channel.read(b, from + b.position()) > 0) {
+            // Read until the buffer is full.
+        }
+        long n = 0;
+        for (int k = 0; k < b.position(); k++) if (b.get(k) == '\n') n++;
+        return n;
     }
 
     private void fail(Throwable t) {

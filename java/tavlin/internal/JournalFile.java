@@ -150,7 +150,8 @@ public final class JournalFile {
         for (int n = 1; out == null; n++) {
             Path candidate = n == 1 ? path : numbered(path, n);
             try {
-                out = FileChannel.open(candidate, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS);
+                out = FileChannel.open(candidate, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE, StandardOpenOption.READ,
+                        LinkOption.NOFOLLOW_LINKS);
                 path = candidate;
             } catch (FileAlreadyExistsException e) {
                 if (!numbered || n >= NUMBERED) {
