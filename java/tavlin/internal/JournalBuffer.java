@@ -36,6 +36,8 @@ final class JournalBuffer implements Writes.Sink {
      * ran out, so thousands of threads would be needed to reach into it.
      */
     static final int RESERVED = 4096;
+    /** How long a plain write parks at a time while it waits for room. */
+    private static final long ROOM_WAIT_NANOS = 50_000;
     /** Read once: values() makes a new array on every call. */
     private static final Writes.Kind[] KINDS = Writes.Kind.values();
     private static final byte[] HEX = "0123456789abcdef".getBytes(StandardCharsets.US_ASCII);
@@ -91,7 +93,9 @@ final class JournalBuffer implements Writes.Sink {
     public void awaitRoom() {
         while (!dead && next.get() - spilled >= CAPACITY - RESERVED) {
             LockSupport.unpark(spiller);
-            Thread.yield();
+            // Parked rather than spinning: on a small machine a spinning flood would take the
+            // processor that the spill and the pulses' thread need.
+            LockSupport.parkNanos(ROOM_WAIT_NANOS);
         }
     }
 
