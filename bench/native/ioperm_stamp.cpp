@@ -37,12 +37,19 @@ std::atomic<std::size_t> g_count{0};
 
 extern "C" __attribute__((visibility("default"))) int ioperm(unsigned long from, unsigned long num, int turn_on)
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::size_t i = g_count.fetch_add(1, std::memory_order_relaxed);
-    if (i < kCapacity) {
-        g_stamps[i] = {now.tv_sec * 1000000000LL + now.tv_nsec, static_cast<unsigned>(from),
-                       static_cast<int>(syscall(SYS_gettid))};
+    // TAVLIN_STAMP_ONLY=PORT stamps that port alone, so a flood on another fills no stamps.
+    static const long only = [] {
+        const char* p = std::getenv("TAVLIN_STAMP_ONLY");
+        return p != nullptr ? std::strtol(p, nullptr, 0) : -1L;
+    }();
+    if (only < 0 || from == static_cast<unsigned long>(only)) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const std::size_t i = g_count.fetch_add(1, std::memory_order_relaxed);
+        if (i < kCapacity) {
+            g_stamps[i] = {now.tv_sec * 1000000000LL + now.tv_nsec, static_cast<unsigned>(from),
+                           static_cast<int>(syscall(SYS_gettid))};
+        }
     }
 #ifdef TAVLIN_STAMP_FORWARD
     using Ioperm = int (*)(unsigned long, unsigned long, int);

@@ -24,13 +24,25 @@ import tavlin.internal.JournalFile;
  * have reached the port. {@code java -jar tavlin-recorder.jar report FILE} reads it.
  *
  * <p>Records go into a buffer made once, with no allocation per write; Tavlin's thread
- * "tavlin-journal" writes them to the file and flushes it every 100 ms, so the writing thread
- * never does file I/O, and a crash loses at most the last 100 ms. Where writes outrun the file
- * (over 65,536 in 100 ms) a write waits for room rather than lose a record. Tavlin's shutdown
- * hook writes the rest out at exit, after resetting the ports where a pulse still stands.
+ * "tavlin-journal" writes them to the file every 100 ms, so the writing thread never does file
+ * I/O, and a crash loses at most the last 100 ms. The journal never delays a pulse: where plain
+ * writes outrun the file (over 65,536 in 100 ms) a plain write waits for room, before it takes
+ * anything a pulse needs, and the last 4,096 slots are kept for the records of pulses, which
+ * never wait; where even those are full, a record is dropped and counted. Tavlin's shutdown hook
+ * writes the rest out at exit, after resetting the ports where a pulse still stands.
  *
- * <p>The file is always made new: never written over, never opened through a link, and never in
- * a folder that others may write to, since a privileged process writes it. A second class loader
+ * <p>Where the file fails (a full disk) or its thread does (an {@code OutOfMemoryError}), the
+ * journal closes: one line on standard error names the file and the cause, records are dropped
+ * and counted from then on, and no write waits for them. {@link Port#requireAccess(int)} then
+ * throws, {@link Port#obstacles()} lists it, {@link #stop()} throws, and the file ends, where the
+ * disk allows, with a comment line {@code # lost N records: WHY}.
+ *
+ * <p>The file is always made new: never written over and never opened through a link. Its folder
+ * must not be a link, must belong to this process's user, root, or the user who ran sudo
+ * ({@code SUDO_UID}), and may be writable by others only where it is sticky, as /tmp is: a
+ * privileged process writes it. Where {@code -Dtavlin.journal} started a journal, as
+ * {@code scripts/record} does, {@link #start(String)} takes over from it, and each file names
+ * the other in a comment line. A second class loader
  * of the same JVM (MATLAB's {@code clear java}) has a journal of its own; from the system
  * property it takes {@code FILE-2}, then {@code FILE-3}, where the name is taken.
  * {@code ParallelTavlin}'s methods are the raw path and are never journalled.
@@ -44,20 +56,29 @@ public final class Journal {
     /**
      * Starts journalling every write of {@link Port} into a new file.
      *
-     * @param file the file to make; its folder must exist and be writable by its owner only
-     * @throws IllegalArgumentException if {@code file} is not a path, exists, or lies in a folder
-     *     that does not exist or that others may write to
-     * @throws IllegalStateException if a journal is already on, or the file cannot be made
+     * Where the journal that {@code -Dtavlin.journal} names is on, or would start at the first
+     * use of {@link Port}, this one takes over from it: that file ends with
+     * {@code # continued in FILE}, and a line on standard error says so.
+     *
+     * @param file the file to make; its folder must exist, be no link, belong to this process's
+     *     user, root or the user who ran sudo, and be writable by others only where it is sticky
+     * @throws IllegalArgumentException if {@code file} is not a path, exists, is a link, or lies in
+     *     a folder that does not exist, is a link, belongs to someone else, or that others may
+     *     write to without its sticky bit; the message names a folder to use instead
+     * @throws IllegalStateException if this program's own journal is already on, or the file
+     *     cannot be made
      */
     public static void start(String file) {
-        JournalFile.start(file, false);
+        JournalFile.startByProgram(file);
     }
 
     /**
-     * Stops the journal and writes out every record taken; does nothing where none is on.
+     * Stops the journal and writes out every record taken; does nothing where none is on. It
+     * first waits for the pulses that stand or wait to write their 0s, for at most 1 s (the
+     * shutdown hook's limit), so that each code it recorded has its 0 in the file.
      *
-     * @throws IllegalStateException if the file could not be written; the records until then are
-     *     in it
+     * @throws IllegalStateException if the journal failed or lost records, naming the file, the
+     *     cause and how many; the records until then are in it
      */
     public static void stop() {
         JournalFile.stop();

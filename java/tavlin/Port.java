@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 package tavlin;
 
+import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 import tavlin.internal.Access;
 import tavlin.internal.Diagnostics;
@@ -10,6 +12,7 @@ import tavlin.internal.Loader;
 import tavlin.internal.PortFinder;
 import tavlin.internal.Pulses;
 import tavlin.internal.Version;
+import tavlin.internal.Writes;
 
 /**
  * Writes bytes and trigger pulses to x86 I/O ports: Tavlin's entry point for Java code.
@@ -68,7 +71,10 @@ public final class Port {
      *     loader's message listing every attempt
      */
     public static void write(int port, int value) {
-        Pulses.shared().write(checkPort(port), value);
+        checkPort(port);
+        // A journalled flood of plain writes waits for the file here, holding nothing a pulse needs.
+        Writes.awaitRoom();
+        Pulses.shared().write(port, value);
     }
 
     /**
@@ -189,7 +195,8 @@ public final class Port {
      * @throws IllegalArgumentException if {@code port} is outside 0 to 0xFFFF
      * @throws IllegalStateException listing each certain obstacle with its remedy, such as the
      *     calling thread lacking {@code CAP_SYS_RAWIO}, or the library failing to load; also
-     *     where {@code -Dtavlin.journal} named a journal that could not be started
+     *     where {@code -Dtavlin.journal} named a journal that could not be started, or the journal
+     *     has failed or lost records
      */
     public static void requireAccess(int port) {
         Access.require(checkPort(port));
@@ -203,11 +210,15 @@ public final class Port {
      * not tried yet; it never throws. It states only what it read: a reason that may or may not
      * apply says "may". It also notes which copy of the library runs where that may surprise: a
      * private copy, or a library from {@code java.library.path} that differs from the jar's own.
+     * Last come the journal's problems: one that {@code -Dtavlin.journal} named and that could not
+     * start, and one whose file failed or that lost records ({@link Journal}).
      *
      * @return each reason followed by its remedy, in an unmodifiable list
      */
     public static List<String> obstacles() {
-        return Diagnostics.ofThisProcess().texts();
+        List<String> all = new ArrayList<>(Diagnostics.ofThisProcess().texts());
+        all.addAll(Access.journalProblems());
+        return Collections.unmodifiableList(all);
     }
 
     /**

@@ -36,6 +36,27 @@ timing_run() {
   timing_rows+=("$(java -cp "$cp_java" PulseTiming analyse "$name" "$dir/$n.plan" "$dir/$n.stamps")")
 }
 
+# 1 ms pulses on 0x378 beside a flood of plain writes on 0x278, without and with the journal,
+# pinned to two processors, three JVMs each, interleaved: the pulses' widths beyond the hold,
+# and the flood's rate, which is what the journal costs its writer instead.
+timing_flood() {
+  local out=$1 r mode j cpus=0,1
+  echo "==> 1 ms pulses beside a flood of plain writes on another port, pinned to processors $cpus, 3 JVMs each"
+  printf '%-26s %6s %9s %9s %9s %9s %12s\n' "flood on 0x278" pulses "median ms" "p99" "p99.9" "max" "flood Mw/s"
+  for r in 1 2 3; do
+    for mode in none journal; do
+      j=none
+      [[ $mode == none ]] || j="$out/flood-$r.csv"
+      "$root/tests/lib/drop-rawio" taskset -c "$cpus" env LD_PRELOAD="$out/libtavlin_ioperm_stamp.so" \
+        TAVLIN_STAMPS="$out/flood.stamps" TAVLIN_STAMP_ONLY=0x378 java -XX:-UsePerfData -Dtavlin.library="$out/libtavlin.so" \
+        -cp "$out/tavlin.jar:$out/tavlin-bench.jar" FloodTiming run "$j" 2000 >"$out/flood.run"
+      java -cp "$cp_java" FloodTiming analyse "$([[ $mode == none ]] && echo "no journal" || echo "journalled")" \
+        "$out/flood.stamps" "$out/flood.run"
+      rm -f "$out/flood-$r.csv"
+    done
+  done
+}
+
 timing_stage() {
   cp "$build/libtavlin.so" "$build/tavlin.jar" "$build/bench/tavlin-bench.jar" "$build/bench/libtavlin_ioperm_stamp.so" "$1/"
 }
@@ -66,6 +87,7 @@ timing() {
     "$(sed '/^$/d' <<<"$b" | awk '{print $2}' | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')" \
     "$(sed '/^$/d' <<<"$b" | awk '{print $1}' | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')"
 
+  timing_flood "$out"
   echo "==> $rounds rounds per condition of pulse and startPulse at 1, 5 and 10 ms, interleaved (about $((rounds * 70 / 1000)) s each)"
   echo "    raised: nice -20 in a session of its own, its autogroup at nice -20; busy: $(nproc) processes spinning at nice 0"
   timing_run "idle" "$out" "$out" "${here[@]}" --

@@ -43,10 +43,24 @@ public final class Access {
             // the loader's own message, which lists every attempt.
             certain.add(0, failure);
         }
-        // A journal asked for and not started would leave the session without its evidence.
-        String journal = JournalFile.propertyFailure();
-        if (journal != null) certain.add(journal);
+        // A journal asked for and not started, or failed, would leave the session without its evidence.
+        certain.addAll(journalProblems());
         if (!certain.isEmpty()) throw new IllegalStateException(message(port, certain));
+    }
+
+    /**
+     * The journal's problems: the one the system property named and that could not start, and
+     * one that failed or lost records. Port.obstacles lists them; requireAccess throws on them.
+     *
+     * @return each problem with its remedy; empty where there is none
+     */
+    public static List<String> journalProblems() {
+        List<String> found = new ArrayList<>();
+        String property = JournalFile.propertyFailure();
+        if (property != null) found.add(property);
+        String failed = JournalFile.failure();
+        if (failed != null) found.add(failed);
+        return found;
     }
 
     private static void nothing(int port, int value) {}

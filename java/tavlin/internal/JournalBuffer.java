@@ -2,25 +2,48 @@
 package tavlin.internal;
 
 import java.io.IOException;
-import java.io.Writer;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
+import java.nio.channels.WritableByteChannel;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicLongArray;
 import java.util.concurrent.locks.LockSupport;
+import java.util.function.UnaryOperator;
 
 /**
  * Internal: the journal's records between the writing threads and the file. The arrays are made
  * once; a writer claims a sequence number, fills the slot it names and publishes it, and the
- * thread "tavlin-journal" spills published slots to the file in sequence order and flushes the
- * file every {@link #SPILL_MILLIS}. A writer that finds the buffer full waits for the spill
- * rather than overwrite a record: no record is ever lost, and none costs an allocation.
+ * thread "tavlin-journal" spills published slots to the file in sequence order and writes them
+ * out every {@link #SPILL_MILLIS}.
+ *
+ * <p>Taking a record never waits: it runs where a pulse's code or 0 is written, under the
+ * pulses' lock or a port's claim, and a wait there would hold up every port. Instead a plain
+ * write waits for room before it takes anything ({@link #awaitRoom()}), and stops short of the
+ * last {@link #RESERVED} slots, which are kept for the records that cannot wait. Where even
+ * those are taken, or the journal has failed, a record is dropped and counted, and the file's
+ * last line says how many were lost.
  */
 final class JournalBuffer implements Writes.Sink {
-    /** How often the spill thread empties the buffer into the file and flushes it. */
+    /** How often the spill thread empties the buffer into the file. */
     static final long SPILL_MILLIS = 100;
     private static final int CAPACITY = 1 << 16;
     private static final int MASK = CAPACITY - 1;
+    /**
+     * Slots that a plain write never takes: room for the records of pulses beside a flood. A
+     * flood's writers each overshoot by at most the one record they were taking when the room
+     * ran out, so thousands of threads would be needed to reach into it.
+     */
+    static final int RESERVED = 4096;
+    /** How long a plain write parks at a time while it waits for room. */
+    private static final long ROOM_WAIT_NANOS = 50_000;
     /** Read once: values() makes a new array on every call. */
     private static final Writes.Kind[] KINDS = Writes.Kind.values();
+    private static final byte[] HEX = "0123456789abcdef".getBytes(StandardCharsets.US_ASCII);
+
+    /** What the spill writes through; a test puts a channel that fails here. */
+    static volatile UnaryOperator<WritableByteChannel> spillChannel = UnaryOperator.identity();
 
     private final AtomicLong next = new AtomicLong();
     /** Per slot: the sequence number it holds once published, -1 while free or being filled. */
@@ -33,15 +56,33 @@ final class JournalBuffer implements Writes.Sink {
     private final Thread[] threads = new Thread[CAPACITY];
     /** The first sequence number not yet spilled; only the spill thread advances it. */
     private volatile long spilled;
+    /** Records never taken: the buffer full to its last slot, or the journal failed. */
+    private final AtomicLong dropped = new AtomicLong();
 
-    private final Writer out;
+    private final Path file;
+    private final FileChannel channel;
+    private final WritableByteChannel out;
+    /** Whole lines only, so that a failed write can be cut back to the last whole record. */
+    private final ByteBuffer bytes = ByteBuffer.allocate(1 << 16);
+    private final StringBuilder line = new StringBuilder(96);
+    private int linesInBytes;
+    /** The file's length up to the last whole record written, and how many records that holds. */
+    private long kept;
+    private long keptRecords;
+    private final long headerEnd;
     private final Thread spiller;
     private volatile boolean closing;
-    private volatile IOException failure;
-    private final StringBuilder line = new StringBuilder(96);
+    /** Set once the spill thread has failed: from then on nothing waits for it. */
+    private volatile boolean dead;
+    private volatile Throwable failure;
 
-    JournalBuffer(Writer out) {
-        this.out = out;
+    /** Spills into {@code channel}, which already holds the header, from its current position. */
+    JournalBuffer(Path file, FileChannel channel) throws IOException {
+        this.file = file;
+        this.channel = channel;
+        this.out = spillChannel.apply(channel);
+        this.kept = channel.position();
+        this.headerEnd = kept;
         for (int i = 0; i < CAPACITY; i++) published.set(i, -1);
         spiller = new Thread(this::spillLoop, "tavlin-journal");
         spiller.setDaemon(true);
@@ -49,13 +90,27 @@ final class JournalBuffer implements Writes.Sink {
     }
 
     @Override
-    public void record(Writes.Kind kind, int port, int value, long beforeNanos, long afterNanos) {
-        long seq = next.getAndIncrement();
-        // Full: the slot still holds a record the spill thread has not written out yet.
-        while (seq - spilled >= CAPACITY) {
+    public void awaitRoom() {
+        while (!dead && next.get() - spilled >= CAPACITY - RESERVED) {
             LockSupport.unpark(spiller);
-            Thread.yield();
+            // Parked rather than spinning: on a small machine a spinning flood would take the
+            // processor that the spill and the pulses' thread need.
+            LockSupport.parkNanos(ROOM_WAIT_NANOS);
         }
+    }
+
+    @Override
+    public void record(Writes.Kind kind, int port, int value, long beforeNanos, long afterNanos) {
+        long seq;
+        do {
+            seq = next.get();
+            // Full to the last slot: the oldest still holds a record the spill has not written.
+            if (dead || seq - spilled >= CAPACITY) {
+                dropped.incrementAndGet();
+                LockSupport.unpark(spiller);
+                return;
+            }
+        } while (!next.compareAndSet(seq, seq + 1));
         int i = (int) seq & MASK;
         kinds[i] = (byte) kind.ordinal();
         ports[i] = port;
@@ -66,11 +121,24 @@ final class JournalBuffer implements Writes.Sink {
         published.lazySet(i, seq);
     }
 
+    /** Why the spill failed, or null. */
+    Throwable failure() {
+        return failure;
+    }
+
+    /** Records taken or dropped that the file does not hold, so far. */
+    long lost() {
+        return dropped.get() + next.get() - keptRecords;
+    }
+
     /**
-     * Writes out every record taken before this call and closes the file. Waits up to
+     * Writes out every record taken before this call, then {@code lastLine} (a comment, or null),
+     * and a last line counting the records lost where any were, and closes the file. Waits up to
      * {@code millis} for writers still filling their slots.
+     *
+     * @return null where every record is in the file, else why not
      */
-    void close(long millis) throws IOException {
+    String close(long millis, String lastLine) {
         closing = true;
         LockSupport.unpark(spiller);
         try {
@@ -78,7 +146,89 @@ final class JournalBuffer implements Writes.Sink {
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         }
-        if (failure != null) throw failure;
+        if (spiller.isAlive()) fail(new IOException("the spill did not end within " + millis + " ms"));
+        String why = null;
+        try {
+            // Only this thread touches the file now: the spill has ended, or failed and stopped.
+            why = why(lost());
+            if ((lastLine != null || why != null) && !tail(lastLine, why)) {
+                // The disk is full: a few of the last records make room for the line that counts
+                // them with the others, since a count says more than they do.
+                long cut = lineBefore(kept - 4096 - 512);
+                if (cut >= 0) {
+                    keptRecords -= countLines(cut, kept);
+                    channel.truncate(cut);
+                    kept = cut;
+                    why = why(lost());
+                    if (!tail(lastLine, why)) channel.truncate(kept);
+                }
+            }
+        } catch (IOException | RuntimeException e) {
+            if (why == null) why = "its last lines could not be written (" + e + ")";
+        } finally {
+            try {
+                channel.close();
+            } catch (IOException e) {
+                if (why == null) why = "it could not be closed (" + e + ")";
+            }
+        }
+        return why == null ? null : "the journal " + file + " is not whole: " + why;
+    }
+
+    private String why(long lost) {
+        Throwable f = failure;
+        if (f != null) return "its spill failed (" + f + "), and " + lost + " records were lost from then on";
+        return lost == 0 ? null : lost + " records were dropped: the journal's buffer was full to its last slot, which plain"
+                + " writes leave to pulses, so pulses outran the file";
+    }
+
+    /** Writes the last lines after the last whole record; false, and cut back, where they do not fit. */
+    private boolean tail(String lastLine, String why) throws IOException {
+        StringBuilder t = new StringBuilder();
+        if (lastLine != null) t.append(lastLine).append('\n');
+        if (why != null) t.append("# lost ").append(lost()).append(" records: ").append(JournalFile.csvLine(why)).append('\n');
+        ByteBuffer b = ByteBuffer.wrap(t.toString().getBytes(StandardCharsets.UTF_8));
+        try {
+            channel.position(kept);
+            while (b.hasRemaining()) channel.write(b);
+            return true;
+        } catch (IOException e) {
+            channel.truncate(kept);
+            return false;
+        }
+    }
+
+    /** The end of the last whole record at or before {@code at}, after the header; -1 where there is none. */
+    private long lineBefore(long at) throws IOException {
+        if (at <= headerEnd) return -1;
+        ByteBuffer one = ByteBuffer.allocate(1);
+        for (long p = at; p > headerEnd; p--) {
+            one.clear();
+            if (channel.read(one, p - 1) == 1 && one.get(0) == '\n') return p;
+        }
+        return -1;
+    }
+
+    private long countLines(long from, long to) throws IOException {
+        ByteBuffer b = ByteBuffer.allocate((int) (to - from));
+        while (b.hasRemaining() && channel.read(b, from + b.position()) > 0) {
+            // Read until the buffer is full.
+        }
+        long n = 0;
+        for (int k = 0; k < b.position(); k++) if (b.get(k) == '\n') n++;
+        return n;
+    }
+
+    private void fail(Throwable t) {
+        if (dead) return;
+        failure = t;
+        dead = true;
+        try {
+            System.err.println("tavlin: the journal " + file + " failed: " + t + "; from now on its records are dropped"
+                    + " and counted, and the writes to the ports go on without it");
+        } catch (Throwable ignored) {
+            // Out of memory, or no standard error: the failure is still kept for stop() and requireAccess.
+        }
     }
 
     private void spillLoop() {
@@ -95,20 +245,16 @@ final class JournalBuffer implements Writes.Sink {
                         LockSupport.parkNanos(2_000_000L);
                         spill(true);
                     } while (next.get() != seen);
-                    out.flush();
-                    break;
+                    writeOut();
+                    return;
                 }
-                out.flush();
+                writeOut();
                 LockSupport.parkNanos(SPILL_MILLIS * 1_000_000L);
             }
-        } catch (IOException e) {
-            failure = e;
-        } finally {
-            try {
-                out.close();
-            } catch (IOException e) {
-                if (failure == null) failure = e;
-            }
+        } catch (Throwable t) {
+            // IOException, an Error such as OutOfMemoryError, anything: the journal is closed,
+            // and no writer may wait for room that this thread will never make.
+            fail(t);
         }
     }
 
@@ -129,13 +275,7 @@ final class JournalBuffer implements Writes.Sink {
                 if (System.nanoTime() > deadline) throw new IOException("record " + seq + " was never completed");
                 Thread.yield();
             }
-            line.setLength(0);
-            line.append(seq).append(',').append(KINDS[kinds[i]].label)
-                    .append(",0x").append(Integer.toHexString(ports[i]))
-                    .append(',').append(values[i])
-                    .append(',').append(befores[i]).append(',').append(afters[i])
-                    .append(',').append(JournalFile.csvField(threads[i].getName())).append('\n');
-            out.append(line);
+            format(seq, i);
             threads[i] = null;
             published.lazySet(i, -1);
             // Published now and then, not per record: writers read it on every record, and a
@@ -143,5 +283,77 @@ final class JournalBuffer implements Writes.Sink {
             if ((seq & 1023) == 1023) spilled = seq + 1;
         }
         spilled = end;
+    }
+
+    /** One row into the bytes to write, allocating nothing where the thread's name is ASCII. */
+    private void format(long seq, int i) throws IOException {
+        line.setLength(0);
+        line.append(seq).append(',').append(KINDS[kinds[i]].label).append(",0x");
+        int port = ports[i];
+        boolean digit = false;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            int d = port >>> shift & 0xF;
+            if (d != 0 || digit || shift == 0) {
+                line.append((char) HEX[d]);
+                digit = true;
+            }
+        }
+        line.append(',').append(values[i]).append(',').append(befores[i]).append(',').append(afters[i]).append(',');
+        JournalFile.appendCsvField(line, threads[i].getName());
+        line.append('\n');
+        int n = line.length();
+        boolean ascii = true;
+        for (int k = 0; k < n && ascii; k++) ascii = line.charAt(k) < 0x80;
+        byte[] utf8 = ascii ? null : line.toString().getBytes(StandardCharsets.UTF_8);
+        int size = ascii ? n : utf8.length;
+        if (bytes.remaining() < size) writeOut();
+        if (bytes.remaining() < size) {
+            // A line longer than the buffer: a thread with a very long name.
+            writeFully(ByteBuffer.wrap(utf8 != null ? utf8 : line.toString().getBytes(StandardCharsets.UTF_8)), 1);
+            return;
+        }
+        if (ascii) {
+            for (int k = 0; k < n; k++) bytes.put((byte) line.charAt(k));
+        } else {
+            bytes.put(utf8);
+        }
+        linesInBytes++;
+    }
+
+    private void writeOut() throws IOException {
+        bytes.flip();
+        try {
+            writeFully(bytes, linesInBytes);
+        } finally {
+            bytes.clear();
+            linesInBytes = 0;
+        }
+    }
+
+    /** Writes whole lines; where the write fails part-way, cuts the file back to its last whole line. */
+    private void writeFully(ByteBuffer b, int lines) throws IOException {
+        int start = b.position();
+        try {
+            while (b.hasRemaining()) out.write(b);
+        } catch (IOException | RuntimeException | Error e) {
+            int whole = start;
+            int wholeLines = 0;
+            for (int k = start; k < b.position(); k++) {
+                if (b.get(k) == '\n') {
+                    whole = k + 1;
+                    wholeLines++;
+                }
+            }
+            kept += whole - start;
+            keptRecords += wholeLines;
+            try {
+                channel.truncate(kept);
+            } catch (IOException | RuntimeException ignored) {
+                // The cut is tried again where close() writes the last line.
+            }
+            throw e;
+        }
+        kept += b.limit() - start;
+        keptRecords += lines;
     }
 }

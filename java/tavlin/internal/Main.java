@@ -20,6 +20,8 @@ public final class Main {
      * then nothing is written.
      */
     static Consumer<String> journal = tavlin.Journal::start;
+    /** Stops it; throws IllegalStateException where it failed or lost records. */
+    static Runnable stopJournal = tavlin.Journal::stop;
 
     /**
      * The exit statuses of every command. Where several apply, the higher one is the status:
@@ -30,7 +32,8 @@ public final class Main {
         REASON(1, "a certain reason found why port writes have no effect, printed with its remedy (for --list: no port found)"),
         USAGE(2, "bad arguments; nothing is written"),
         NOT_LOADED(3, "the library could not be loaded; the loader's message is printed, with no stack trace"),
-        NO_OUTPUT(4, "standard output or standard error could not be written");
+        NO_OUTPUT(4, "standard output or standard error could not be written"),
+        JOURNAL(5, "the --journal file failed or lost records; the writes went on, and the file ends with a line saying how many were lost, where the disk allowed");
 
         final int code;
         final String meaning;
@@ -123,7 +126,17 @@ public final class Main {
             err.println("tavlin: " + e.getMessage());
             status = Status.NOT_LOADED;
         }
-        return status.and(report(Diagnostics.ofThisProcess().find(), err, "tavlin: "));
+        status = status.and(report(Diagnostics.ofThisProcess().find(), err, "tavlin: "));
+        if (line.journal != null) {
+            // Stopped here rather than at exit, so that its failure has a status of its own.
+            try {
+                stopJournal.run();
+            } catch (IllegalStateException e) {
+                err.println("tavlin: --journal " + line.journal + ": " + e.getMessage());
+                status = status.and(Status.JOURNAL);
+            }
+        }
+        return status;
     }
 
     /** Each pulse as Port.pulse holds it; the 0 between two stands the gap, counted from the 0's write. */

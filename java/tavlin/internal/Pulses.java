@@ -190,6 +190,26 @@ public final class Pulses {
     }
 
     /**
+     * Waits until no pulse of this order stands or waits, or the order is closed, for at most
+     * {@code limit} nanoseconds: the journal's stop waits here for the 0s of what it recorded.
+     *
+     * @param limit the longest wait, in nanoseconds
+     */
+    void awaitIdle(long limit) {
+        long end = System.nanoTime() + limit;
+        lock.lock();
+        try {
+            for (long left; !closed && !active.isEmpty() && (left = end - System.nanoTime()) > 0; ) {
+                moved.awaitNanos(left);
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        } finally {
+            lock.unlock();
+        }
+    }
+
+    /**
      * For the shutdown hook: lets the pulses that stand or wait run on until {@code limit}
      * nanoseconds from now at most, then has this order's thread write 0 where a code still
      * stands and drop the pulses that never started. Returns once that is done.

@@ -29,7 +29,8 @@ public final class Writes {
     /** Where the journal takes its records; installed while a journal is on. */
     public interface Sink {
         /**
-         * Takes one record. Called on the writing thread: it must not block, allocate or do I/O.
+         * Takes one record. Called on the writing thread, often under the pulses' lock or a
+         * port's claim: it must not wait, allocate or do I/O.
          *
          * @param kind what the write was
          * @param port the port written
@@ -38,6 +39,12 @@ public final class Writes {
          * @param afterNanos System.nanoTime() just after it returned
          */
         void record(Kind kind, int port, int value, long beforeNanos, long afterNanos);
+
+        /**
+         * Waits, before a plain write takes any lock or claim, until the sink has room for its
+         * record, so that a flood of plain writes waits for the file rather than the pulses.
+         */
+        default void awaitRoom() {}
     }
 
     private static volatile Sink sink;
@@ -51,6 +58,15 @@ public final class Writes {
      */
     public static void sink(Sink s) {
         sink = s;
+    }
+
+    /**
+     * Where a journal is on, waits until it has room for a plain write's record; called before
+     * the write takes its port's claim or the pulses' lock, so that only the writer waits.
+     */
+    public static void awaitRoom() {
+        Sink s = sink;
+        if (s != null) s.awaitRoom();
     }
 
     /**

@@ -4,6 +4,7 @@ package tavlin.internal;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.lang.management.ManagementFactory;
 import java.nio.charset.StandardCharsets;
@@ -114,7 +115,7 @@ class JournalTest {
 
     /** A privileged process writes the file at a path that someone else may have named. */
     @ParameterizedTest(name = "{0}")
-    @ValueSource(strings = {"exists", "link", "shared folder", "no folder"})
+    @ValueSource(strings = {"exists", "link", "folder a link", "shared folder", "group folder", "another user's folder", "no folder"})
     void refusesAFileItCouldBeTrickedInto(String kind) throws Exception {
         Path target = dir.resolve("elsewhere");
         Files.writeString(target, "keep");
@@ -127,13 +128,24 @@ class JournalTest {
             }
             case "link" -> {
                 Files.createSymbolicLink(file, target);
-                cause = "exists already";
+                cause = "is a symbolic link";
             }
-            case "shared folder" -> {
+            case "folder a link" -> {
+                file = Files.createSymbolicLink(dir.resolve("linked"), dir).resolve("j.csv");
+                cause = "is a symbolic link, which whoever may change it could point elsewhere";
+            }
+            case "shared folder", "group folder" -> {
                 Path shared = Files.createDirectory(dir.resolve("shared"));
-                Files.setPosixFilePermissions(shared, PosixFilePermissions.fromString("rwxrwxrwx"));
+                Files.setPosixFilePermissions(shared, PosixFilePermissions.fromString(kind.equals("shared folder") ? "rwxrwxrwx" : "rwxrwx---"));
                 file = shared.resolve("j.csv");
-                cause = "others may write to the folder";
+                cause = "others may write to the folder " + shared + ", which is not sticky";
+            }
+            case "another user's folder" -> {
+                assumeTrue(Files.getAttribute(dir, "unix:uid").equals(0), "giving a folder away needs root");
+                Path theirs = Files.createDirectory(dir.resolve("theirs"));
+                Files.setAttribute(theirs, "unix:uid", 65534);
+                file = theirs.resolve("j.csv");
+                cause = "belongs to user 65534, not to this process's user, root or the user who ran sudo";
             }
             default -> {
                 file = dir.resolve("missing/j.csv");
@@ -143,8 +155,75 @@ class JournalTest {
         String name = file.toString();
         IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> Journal.start(name));
         assertTrue(e.getMessage().contains(cause) && e.getMessage().contains(name), e.getMessage());
+        if (!List.of("exists", "link", "no folder").contains(kind)) assertTrue(e.getMessage().contains(" or /tmp"), "names a folder to use instead: " + e.getMessage());
         assertEquals(null, Journal.file());
         assertEquals("keep", Files.readString(target));
+    }
+
+    /**
+     * A sticky folder such as /tmp keeps others from removing or renaming the new file, and the
+     * user who ran sudo may own the folder: {@code sudo java ... --journal "$HOME/check.csv"}.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"sticky folder", "the sudo user's folder"})
+    void acceptsAFolderNoOneElseCanSwapTheFileIn(String kind) throws Exception {
+        Path folder = Files.createDirectory(dir.resolve("folder"));
+        Map<String, String> env = new HashMap<>();
+        if (kind.equals("sticky folder")) {
+            // Java cannot set the sticky bit.
+            assertEquals(0, new ProcessBuilder("chmod", "1777", folder.toString()).inheritIO().start().waitFor());
+        } else {
+            assumeTrue(Files.getAttribute(dir, "unix:uid").equals(0), "giving a folder away needs root");
+            Files.setAttribute(folder, "unix:uid", 65534);
+            env.put("SUDO_UID", "65534");
+        }
+        Path file = folder.resolve("j.csv");
+        FreshJvm.Result r = FreshJvm.run(List.of(), List.of("-jar", FreshJvm.JAR, "--any-port", "--journal", file.toString(), "0xe000", "5"),
+                env, null);
+        assertEquals(1, r.status(), "refused here, so a certain obstacle, and no journal problem: " + r);
+        assertEquals(List.of("write 5"), rows(file).stream().map(x -> x[1] + " " + x[3]).collect(java.util.stream.Collectors.toList()));
+    }
+
+    /** stop() waits for the 0 of a pulse it recorded the code of, and a second start by the program is refused. */
+    @Test
+    void stopKeepsThePulsesItStarted() throws Exception {
+        Path file = dir.resolve("stop.csv");
+        Journal.start(file.toString());
+        IllegalStateException twice = assertThrows(IllegalStateException.class, () -> Journal.start(dir.resolve("second.csv").toString()));
+        assertTrue(twice.getMessage().contains("already on, into " + file), twice.getMessage());
+        Port.startPulse(0x379, 9, 50.0);
+        Journal.stop();
+        assertEquals(List.of("code 9", "zero 0"), rows(file).stream().map(x -> x[1] + " " + x[3]).collect(java.util.stream.Collectors.toList()));
+    }
+
+    /**
+     * Under scripts/record, which sets the property, the program's own Journal.start takes over,
+     * before or after the first use of Port: the property's file points to the program's, which
+     * holds what came after, and a second start by the program is still refused.
+     */
+    @ParameterizedTest(name = "Journal.start {0}")
+    @ValueSource(strings = {"after the first write", "before the first use of Port"})
+    void theProgramsOwnJournalTakesOverFromThePropertys(String when) throws Exception {
+        Path property = dir.resolve("property.csv");
+        Path own = dir.resolve("own.csv");
+        boolean after = when.startsWith("after");
+        Path src = dir.resolve("Own.java");
+        Files.writeString(src, "class Own { public static void main(String[] a) {"
+                + (after ? " tavlin.Port.write(0xe000, 1);" : "")
+                + " tavlin.Journal.start(a[0]); tavlin.Port.write(0xe000, 2);"
+                + " try { tavlin.Journal.start(a[0] + \"-2\"); } catch (IllegalStateException e) { System.out.println(\"refused\"); }"
+                + " tavlin.Journal.stop(); } }");
+        FreshJvm.Result r = FreshJvm.run(List.of("-Dtavlin.journal=" + property, "-Djava.library.path="
+                + Path.of(System.getProperty("tavlin.test.lib")).getParent(), "-cp", FreshJvm.JAR, src.toString(), own.toString()));
+        assertEquals(0, r.status(), r::toString);
+        assertEquals("refused\n", r.out(), r::toString);
+        assertTrue(r.err().contains("Journal.start(" + own + ") takes over from the journal that -Dtavlin.journal started in " + property), r::toString);
+        List<String> first = Files.readAllLines(property);
+        assertEquals("# continued in " + own, first.get(first.size() - 1));
+        assertEquals(after ? List.of("write 1") : List.of(), rows(property).subList(0, rows(property).size() - 1).stream()
+                .map(x -> x[1] + " " + x[3]).collect(java.util.stream.Collectors.toList()));
+        assertTrue(Files.readAllLines(own).contains("# continues " + property));
+        assertEquals(List.of("write 2"), rows(own).stream().map(x -> x[1] + " " + x[3]).collect(java.util.stream.Collectors.toList()));
     }
 
     /** The property's journal never writes over another: a second class loader, or a second run, numbers its file. */

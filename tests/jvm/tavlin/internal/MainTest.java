@@ -190,7 +190,7 @@ class MainTest {
     void exitStatusesAreOneTable() throws IOException {
         List<String> table = new ArrayList<>();
         for (Main.Status s : Main.Status.values()) table.add(s.code + "  " + s.meaning);
-        assertEquals(List.of(0, 1, 2, 3, 4), Stream.of(Main.Status.values()).map(s -> s.code).toList());
+        assertEquals(List.of(0, 1, 2, 3, 4, 5), Stream.of(Main.Status.values()).map(s -> s.code).toList());
 
         String help = run("--help").out();
         List<String> inHelp = help.lines().dropWhile(l -> !l.startsWith("Exit status")).skip(1).map(String::strip).toList();
