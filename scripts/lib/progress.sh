@@ -70,7 +70,7 @@ _tavlin_ticker() {
 # COMMAND's status. COMMAND runs as the condition of ||, where a shell function would run without
 # errexit: give it a program.
 tavlin_progress() {
-  local name=$1 what=$2 path= log= start=$SECONDS status=0 ticker me
+  local name=$1 what=$2 path='' log='' start=$SECONDS status=0 ticker me
   shift 2
   while [[ "${1:-}" == --size || "${1:-}" == --log ]]; do
     if [[ $1 == --size ]]; then path=$2; else log=$2; fi
