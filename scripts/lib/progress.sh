@@ -6,8 +6,8 @@
 # How many times longer than on a quiet machine of 8 or more processors the waits for work may
 # last here: 8 / nproc, rounded up (2 processors: 4), at least 1. The emulated PC is one QEMU
 # thread per boot, beside the recorder, the JVMs and the other tests that ctest runs at once, so
-# a smaller machine runs each boot slower: on two busy processors a boot took 790 s that takes
-# about 200 s on fifteen. TAVLIN_TIMEOUT_FACTOR, a whole number, sets it instead: machine/run
+# a smaller machine runs each boot slower: on two busy processors one boot ran 790 s of the 900 s
+# that had been enough on fifteen. TAVLIN_TIMEOUT_FACTOR, a whole number, sets it instead: machine/run
 # passes the host's to the guest, whose own processors say nothing about the host's.
 tavlin_timeout_factor() {
   local n=${TAVLIN_TIMEOUT_FACTOR:-}
