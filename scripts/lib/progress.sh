@@ -4,13 +4,16 @@
 # this machine, and a step that says what it does and shows that it is alive while it runs.
 
 # How many times longer than on a quiet machine of 8 or more processors the waits for work may
-# last here: 8 / nproc, rounded up (2 processors: 4), at least 1. The emulated PC is one QEMU
-# thread per boot, beside the recorder, the JVMs and the other tests that ctest runs at once, so
-# a smaller machine runs each boot slower: on two busy processors one boot ran 790 s of the 900 s
-# that had been enough on fifteen. TAVLIN_TIMEOUT_FACTOR, a whole number, sets it instead: machine/run
-# passes the host's to the guest, whose own processors say nothing about the host's.
+# last here: the work that runs at once, at least 8 (the suite's boots, recorders and JVMs) or the
+# load average plus one where more already runs, over nproc, rounded up; at least 1. The load is
+# the whole machine's, so where this process may use only some processors (taskset, a cpuset) it
+# counts their share of it. Two processors: 4; fifteen with a load of 30: 3. The emulated PC is
+# one QEMU thread per boot, so a machine with fewer processors than work runs each boot slower:
+# on two busy processors one boot ran 790 s of the 900 s that had been enough on fifteen, and on
+# fifteen under a load of 30 an Octave case ran past its 180 s. TAVLIN_TIMEOUT_FACTOR, a whole number, sets it instead: machine/run passes the
+# host's to the guest, whose own processors and load say nothing about the host's.
 tavlin_timeout_factor() {
-  local n=${TAVLIN_TIMEOUT_FACTOR:-}
+  local n=${TAVLIN_TIMEOUT_FACTOR:-} all load work=8
   if [[ -n "$n" ]]; then
     [[ $n =~ ^[1-9][0-9]{0,2}$ ]] || {
       echo "TAVLIN_TIMEOUT_FACTOR=$n is not a whole number from 1 to 999" >&2
@@ -20,11 +23,15 @@ tavlin_timeout_factor() {
     return 0
   fi
   n=$(nproc 2>/dev/null || echo 1)
-  echo $(((8 + n - 1) / n > 1 ? (8 + n - 1) / n : 1))
+  all=$(nproc --all 2>/dev/null || echo "$n")
+  read -r load _ </proc/loadavg 2>/dev/null || load=0
+  load=$((${load%%.*} * n / all))
+  ((load + 1 <= work)) || work=$((load + 1))
+  echo $(((work + n - 1) / n > 1 ? (work + n - 1) / n : 1))
 }
 
 # tavlin_timeout SECONDS: prints SECONDS, a wait for work long enough on a quiet machine of 8 or
-# more processors, scaled to this one by tavlin_timeout_factor.
+# more processors, scaled to this one as it is now by tavlin_timeout_factor.
 tavlin_timeout() {
   local factor
   factor=$(tavlin_timeout_factor) || return
