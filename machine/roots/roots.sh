@@ -5,6 +5,8 @@
 
 # shellcheck source=machine/cache.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../cache.sh"
+# shellcheck source=scripts/lib/progress.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/progress.sh"
 
 # apt's own package cache where this process may write to it, else nothing: debootstrap keeps its
 # downloads there, so that a rebuild, and every other root, fetches nothing twice.
@@ -59,7 +61,8 @@ tavlin_root() {
 }
 
 # tavlin_debootstrap WHAT LOG SUITE DIR OPTION...: debootstrap from the mirror apt already uses,
-# its output in LOG; on failure its last lines go to standard error and the script dies.
+# its output in LOG, the root's size so far on standard error; on failure its last lines go to
+# standard error and the script dies.
 tavlin_debootstrap() {
   local what=$1 log=$2 suite=$3 dir=$4 mirror apt
   shift 4
@@ -67,8 +70,9 @@ tavlin_debootstrap() {
   mirror=$("$(dirname "${BASH_SOURCE[0]}")/mirror" "$suite")
   apt=$(tavlin_apt_cache)
   [[ -n "$apt" ]] && shared=(--cache-dir="$apt")
-  echo "machine: building $what from $mirror (once)" >&2
-  if ! debootstrap "$@" "${shared[@]}" "$suite" "$dir" "$mirror" >"$log" 2>&1; then
+  : >"$log"
+  if ! tavlin_progress "machine/roots/${0##*/}" "building $what from $mirror (once; minutes)" \
+      --size "$dir" --log "$log" -- debootstrap "$@" "${shared[@]}" "$suite" "$dir" "$mirror"; then
     tail -n 5 "$log" >&2
     die "debootstrap failed; its log is $log"
   fi

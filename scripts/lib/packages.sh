@@ -36,7 +36,10 @@ tavlin_install_packages() {
     echo "  $(tavlin_install_line "${missing[@]}")" >&2
     return 1
   fi
-  echo "installing: ${missing[*]}"
+  # shellcheck source=scripts/lib/progress.sh
+  source "${BASH_SOURCE[0]%/*}/progress.sh"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # On a fresh machine, hundreds of MB: minutes, which apt's -qq would pass in silence.
+  tavlin_progress apt-get "installing ${missing[*]}" -- \
+    env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
