@@ -2,6 +2,7 @@
 package tavlin.internal;
 
 import java.io.PrintStream;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
 import tavlin.ParallelPort;
@@ -123,7 +124,11 @@ public final class Main {
             err.println("tavlin: " + e.getMessage());
             status = Status.NOT_LOADED;
         }
-        return status.and(report(Diagnostics.ofThisProcess().find(), err, "tavlin: "));
+        List<Diagnostics.Obstacle> found = new ArrayList<>();
+        for (Diagnostics.Obstacle o : Diagnostics.ofThisProcess().find()) {
+            if (o.concerns(line.port)) found.add(o);
+        }
+        return status.and(report(found, err, "tavlin: "));
     }
 
     /** Each pulse as Port.pulse holds it; the 0 between two stands the gap, counted from the 0's write. */
