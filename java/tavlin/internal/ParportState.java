@@ -75,7 +75,11 @@ final class ParportState {
 
     /** Whether the printer driver has registered a device of its own on the port (devices/lp). */
     boolean lpRegistered() {
-        return Files.isDirectory(sysctl().resolve("devices/lp"));
+        try {
+            return Files.isDirectory(sysctl().resolve("devices/lp"));
+        } catch (SecurityException e) {
+            return false;
+        }
     }
 
     /** What --list adds to the port's line: the holder and the printer driver, or null for neither. */
