@@ -194,9 +194,10 @@ public final class Port {
      * @param port the I/O port address, 0 to 0xFFFF
      * @throws IllegalArgumentException if {@code port} is outside 0 to 0xFFFF
      * @throws IllegalStateException listing each certain obstacle with its remedy, such as the
-     *     calling thread lacking {@code CAP_SYS_RAWIO}, or the library failing to load; also
-     *     where {@code -Dtavlin.journal} named a journal that could not be started, or the journal
-     *     has failed or lost records
+     *     calling thread lacking {@code CAP_SYS_RAWIO}, the library failing to load, or this
+     *     parallel port's data lines set as inputs by its control register; also where
+     *     {@code -Dtavlin.journal} named a journal that could not be started, or the journal has
+     *     failed or lost records
      */
     public static void requireAccess(int port) {
         Access.require(checkPort(port));
@@ -205,7 +206,12 @@ public final class Port {
     /**
      * The reasons, each with a remedy, that this process can read why port writes from the calling
      * thread would have no effect; empty when it finds none. It reads only files of /proc, /sys
-     * and /boot, the library file and the jar, and never touches a port. Whether the JVM lets the
+     * and /boot, the library file and the jar, and, for each parallel port that Linux's parport
+     * driver lists, its control register (base+2) through /dev/port, a read that changes nothing
+     * on the port; it writes to no port. Where the register cannot be read (without root or
+     * {@code CAP_SYS_RAWIO}), it says so and why. A reason that concerns one port names it: the
+     * device that holds the port, the printer driver registered on it, data lines set as
+     * inputs. Whether the JVM lets the
      * library load is one of the reasons, so it loads the library first if this class loader has
      * not tried yet; it never throws. It states only what it read: a reason that may or may not
      * apply says "may". It also notes which copy of the library runs where that may surprise: a
@@ -227,6 +233,8 @@ public final class Port {
      * /proc/sys/dev/parport, /proc/ioports and /sys/bus/pci/devices, needs no privilege, never
      * touches a port and never loads the library. It never throws: a source it cannot read gives
      * fewer entries. A card with no driver bound is listed with a guessed address, and says so.
+     * A port that a program or a kernel driver holds now, or that has the printer driver
+     * {@code lp} registered, says that too.
      * A USB-to-parallel adapter has no I/O ports and is never listed.
      *
      * @return the ports found, in an unmodifiable list; empty when none is found

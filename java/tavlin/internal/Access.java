@@ -20,7 +20,7 @@ public final class Access {
      * @throws IllegalStateException listing each certain obstacle with its remedy
      */
     public static void require(int port) {
-        List<String> certain = new ArrayList<>(Diagnostics.ofThisProcess().certainTexts());
+        List<String> certain = new ArrayList<>(Diagnostics.ofThisProcess().certainTexts(port));
         String failure = Loader.failure();
         if (failure == null) {
             try {

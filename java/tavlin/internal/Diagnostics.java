@@ -16,9 +16,11 @@ import java.util.zip.GZIPInputStream;
 
 /**
  * Finds, from what the process can read, why its port writes would have no effect. Every reason
- * comes from a file it read or from what the JVM told; where a file is missing, unreadable, larger
- * than {@link Streams#LIMIT} or malformed, or the JVM cannot tell, it says nothing of that reason.
- * It never throws: it runs where the library could not load, to say why.
+ * comes from a file it read, from what the JVM told, or from a parallel port's control register
+ * read through /dev/port; where a file is missing, unreadable, larger than {@link Streams#LIMIT}
+ * or malformed, or the JVM cannot tell, it says nothing of that reason, except for the control
+ * register, where not knowing is itself worth a warning. It never throws: it runs where the
+ * library could not load, to say why.
  */
 public final class Diagnostics {
     private static final int CAP_SYS_RAWIO = 17;
@@ -29,16 +31,31 @@ public final class Diagnostics {
     private static final int FIRST_JNI_RESTRICTING_SPEC = 24;
     private static final Pattern FEATURE = Pattern.compile("(?:1\\.)?(\\d{1,4})");
 
-    /** One reason. {@code certain} is false where the reason may or may not stop the writes. */
+    /**
+     * One reason. {@code certain} is false where the reason may or may not stop the writes;
+     * {@code port} is the one port it concerns, or {@link #ANY_PORT} where it concerns them all.
+     */
     static final class Obstacle {
+        static final int ANY_PORT = -1;
         private final boolean certain;
+        private final int port;
         private final String reason;
         private final String remedy;
 
         Obstacle(boolean certain, String reason, String remedy) {
+            this(certain, ANY_PORT, reason, remedy);
+        }
+
+        Obstacle(boolean certain, int port, String reason, String remedy) {
             this.certain = certain;
+            this.port = port;
             this.reason = reason;
             this.remedy = remedy;
+        }
+
+        /** Whether it stands in the way of writes to {@code port}. */
+        boolean concerns(int port) {
+            return this.port == ANY_PORT || this.port == port;
         }
 
         boolean certain() {
@@ -113,23 +130,21 @@ public final class Diagnostics {
         }
     }
 
-    public List<String> texts() {
-        return texts(false);
-    }
-
     /**
-     * Only the reasons that certainly stop the writes, each with its remedy: those that may or
-     * may not apply are left out.
+     * Only the reasons that certainly stop the writes to {@code port}, each with its remedy: those
+     * that may or may not apply, and those of other ports, are left out.
      */
-    public List<String> certainTexts() {
-        return texts(true);
-    }
-
-    private List<String> texts(boolean certainOnly) {
+    public List<String> certainTexts(int port) {
         List<String> texts = new ArrayList<>();
         for (Obstacle o : find()) {
-            if (o.certain() || !certainOnly) texts.add(o.text());
+            if (o.certain() && o.concerns(port)) texts.add(o.text());
         }
+        return Collections.unmodifiableList(texts);
+    }
+
+    public List<String> texts() {
+        List<String> texts = new ArrayList<>();
+        for (Obstacle o : find()) texts.add(o.text());
         return Collections.unmodifiableList(texts);
     }
 
@@ -168,6 +183,8 @@ public final class Diagnostics {
                 found.add(new Obstacle(false, "a seccomp filter is active and may block ioperm",
                         "if writes do not arrive, allow the ioperm system call in the filter (a container's seccomp profile)")));
         if (specVersion != null && feature(specVersion) >= FIRST_JNI_RESTRICTING_SPEC) nativeAccess(found);
+        // Last, as they concern one port each: its holder, the printer driver, its data lines' direction.
+        for (ParportState p : ParportState.all(root)) found.addAll(p.obstacles());
         return found;
     }
 

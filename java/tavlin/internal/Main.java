@@ -2,6 +2,7 @@
 package tavlin.internal;
 
 import java.io.PrintStream;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
 import tavlin.ParallelPort;
@@ -126,7 +127,11 @@ public final class Main {
             err.println("tavlin: " + e.getMessage());
             status = Status.NOT_LOADED;
         }
-        status = status.and(report(Diagnostics.ofThisProcess().find(), err, "tavlin: "));
+        List<Diagnostics.Obstacle> found = new ArrayList<>();
+        for (Diagnostics.Obstacle o : Diagnostics.ofThisProcess().find()) {
+            if (o.concerns(line.port)) found.add(o);
+        }
+        status = status.and(report(found, err, "tavlin: "));
         if (line.journal != null) {
             // Stopped here rather than at exit, so that its failure has a status of its own.
             try {

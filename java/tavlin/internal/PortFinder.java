@@ -18,10 +18,11 @@ import tavlin.ParallelPort;
 /**
  * Finds the machine's parallel ports from what Linux already publishes, without privilege and
  * without touching a port: the parport driver's /proc/sys entries, /proc/ioports, and the PCI
- * devices in sysfs. A source it cannot read gives fewer ports, never an exception.
+ * devices in sysfs. A source it cannot read gives fewer ports, never an exception. A port's line
+ * names the device that holds it and the printer driver where the driver's entries show them.
  */
 public final class PortFinder {
-    private static final String PARPORT_SYSCTL = "proc/sys/dev/parport";
+    private static final String PARPORT_SYSCTL = ParportState.SYSCTL;
     private static final String PCI_DEVICES = "sys/bus/pci/devices";
     // PCI class 0x0701xx: parallel controllers. Combination cards often say serial (0x0700xx) or
     // other communication (0x0780xx) instead, and show up through the parport their
@@ -74,6 +75,8 @@ public final class PortFinder {
         Map<Integer, ParallelPort> found = new TreeMap<>();
         List<PciDevice> pci = pciDevices();
         Map<String, Long> ioports = ioportsAddresses();
+        Map<String, ParportState> states = new TreeMap<>();
+        for (ParportState p : ParportState.all(root)) states.put(p.name, p);
 
         for (Path dir : list(PARPORT_SYSCTL)) {
             String name = dir.getFileName().toString();
@@ -103,6 +106,12 @@ public final class PortFinder {
             parts.add(name);
             if (driver != null) parts.add("driver " + driver);
             if (bases.length > 1 && bases[1] > 0) parts.add(String.format("ECP registers at 0x%x", bases[1]));
+            ParportState state = states.get(name);
+            String note = state == null ? null : state.listNote();
+            if (note != null) {
+                parts.add(note);
+                sources.add(state.listSource());
+            }
             found.put(base, new ParallelPort(base, String.join(", ", parts) + " (from " + String.join(" and ", sources) + ")"));
             ioports.remove(name);
         }

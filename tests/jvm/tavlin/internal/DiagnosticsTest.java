@@ -27,7 +27,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  */
 class DiagnosticsTest {
     private static final String STATUS = "Name:\tjava\nCapInh:\t0000000000000000\nCapEff:\t%s\nSeccomp:\t%s\n";
-    private static final Map<String, String> CLEAN = Map.of(
+    static final Map<String, String> CLEAN = Map.of(
             "proc/thread-self/status", String.format(STATUS, "000001ffffffffff", "0"),
             "proc/self/uid_map", "         0          0 4294967295\n",
             "sys/kernel/security/lockdown", "[none] integrity confidentiality\n",

@@ -75,10 +75,10 @@ class PortTriggersTest {
         Diagnostics d = new Diagnostics(root, "Linux", "amd64", "17", Diagnostics.Load.LOADED, null);
         assertEquals(1, d.texts().size(), d.texts().toString());
         assertTrue(d.texts().get(0).contains("seccomp filter is active and may block ioperm"));
-        assertEquals(List.of(), d.certainTexts());
+        assertEquals(List.of(), d.certainTexts(0x378));
 
         write(root, "proc/thread-self/status", "Name:\tjava\nCapEff:\t0000000000000000\nSeccomp:\t2\n");
-        List<String> certain = d.certainTexts();
+        List<String> certain = d.certainTexts(0x378);
         assertEquals(1, certain.size(), certain.toString());
         assertTrue(Access.message(0x378, certain).contains("(1) the calling thread lacks CAP_SYS_RAWIO"));
     }
