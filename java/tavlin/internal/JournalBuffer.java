@@ -3,6 +3,7 @@ package tavlin.internal;
 
 import java.io.IOException;
 import java.io.Writer;
+import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicLongArray;
 import java.util.concurrent.locks.LockSupport;
@@ -39,6 +40,10 @@ final class JournalBuffer implements Writes.Sink {
     private volatile boolean closing;
     private volatile IOException failure;
     private final StringBuilder line = new StringBuilder(96);
+    /** Comment lines, each to go before the record of the sequence number it names. */
+    private final ConcurrentLinkedQueue<Object[]> notes = new ConcurrentLinkedQueue<>();
+    /** The first sequence number not yet flushed to the file. */
+    private volatile long flushed;
 
     JournalBuffer(Writer out) {
         this.out = out;
@@ -64,6 +69,23 @@ final class JournalBuffer implements Writes.Sink {
         afters[i] = afterNanos;
         threads[i] = Thread.currentThread();
         published.lazySet(i, seq);
+    }
+
+    @Override
+    public void note(String text) {
+        notes.add(new Object[] {next.get(), text});
+    }
+
+    /**
+     * Waits up to {@code millis} until every record and note taken before this call is in the
+     * file and flushed, for where no hook will write the rest out at the JVM's end.
+     */
+    void flush(long millis) {
+        long target = next.get(), end = System.nanoTime() + millis * 1_000_000L;
+        while ((flushed < target || !notes.isEmpty()) && failure == null && spiller.isAlive() && System.nanoTime() - end < 0) {
+            LockSupport.unpark(spiller);
+            LockSupport.parkNanos(1_000_000L);
+        }
     }
 
     /**
@@ -99,6 +121,7 @@ final class JournalBuffer implements Writes.Sink {
                     break;
                 }
                 out.flush();
+                flushed = spilled;
                 LockSupport.parkNanos(SPILL_MILLIS * 1_000_000L);
             }
         } catch (IOException e) {
@@ -129,6 +152,7 @@ final class JournalBuffer implements Writes.Sink {
                 if (System.nanoTime() > deadline) throw new IOException("record " + seq + " was never completed");
                 Thread.yield();
             }
+            notesUntil(seq);
             line.setLength(0);
             line.append(seq).append(',').append(KINDS[kinds[i]].label)
                     .append(",0x").append(Integer.toHexString(ports[i]))
@@ -143,5 +167,11 @@ final class JournalBuffer implements Writes.Sink {
             if ((seq & 1023) == 1023) spilled = seq + 1;
         }
         spilled = end;
+        notesUntil(end);
+    }
+
+    /** Writes the notes taken before record {@code seq} was claimed. */
+    private void notesUntil(long seq) throws IOException {
+        for (Object[] n; (n = notes.peek()) != null && (Long) n[0] <= seq; notes.poll()) out.append("# ").append((String) n[1]).append('\n');
     }
 }

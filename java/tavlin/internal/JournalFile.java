@@ -153,6 +153,14 @@ public final class JournalFile {
     }
 
     /**
+     * Writes out and flushes what the journal holds, waiting up to 1 s: for where no hook of
+     * Tavlin's will do it at the JVM's end. Does nothing where no journal is on.
+     */
+    public static synchronized void flush() {
+        if (buffer != null) buffer.flush(1000);
+    }
+
+    /**
      * The file of the journal that is on, or null.
      *
      * @return the path, or null where no journal is on

@@ -59,6 +59,10 @@ public final class Pulses {
 
     private static volatile boolean created;
 
+    /** The dry cycle's port: ioperm refuses it even for root (from + 1 wraps), and the journal skips it. */
+    static final int DRY = -1;
+    private static final long DRY_HOLD = 2 * Holds.SPIN_NANOS;
+
     private final Out out;
     private final String threadName;
     private final Claims claims = new Claims();
@@ -71,6 +75,7 @@ public final class Pulses {
     private boolean closing;
     private long closeAt;
     private boolean closed;
+    private boolean rehearsed;
     /** Tells the thread to look again: it reads this while it parks and spins without the lock. */
     private volatile boolean changed;
     private final BooleanSupplier wake = () -> changed;
@@ -95,8 +100,8 @@ public final class Pulses {
     }
 
     /**
-     * A plain write: at once where no pulse owns the port, else after the pulses admitted before
-     * it have written their 0 and while none stands.
+     * A plain write: at once where no pulse owns the port, else in its place in the port's line,
+     * after every pulse called before it and before every one called after it.
      *
      * @param port the port, already checked
      * @param value the value; its low 8 bits are written
@@ -108,14 +113,36 @@ public final class Pulses {
             Thread.yield();
         }
         if (outcome == Claims.WRITTEN) return;
+        PortLine line;
+        PortLine.Pulse w;
         lock.lock();
         try {
-            PortLine line = lines.get(port);
-            long before = line.admitted;
-            while (line.standing != null || line.finished < before) moved.awaitUninterruptibly();
-            out.plain(port, value);
+            line = lines.get(port);
+            if (line.standing == null && line.waiting.isEmpty()) {
+                out.plain(port, value);
+                return;
+            }
+            // Its place is taken here, under the lock, and kept however late this thread wakes:
+            // the order's thread starts nothing behind it until it has written.
+            w = new PortLine.Pulse(value, 0, true, Thread.currentThread());
+            w.onset = nextOnset(line, System.nanoTime());
+            line.waiting.add(w);
+            while (line.waiting.peekFirst() != w || line.standing != null) moved.awaitUninterruptibly();
         } finally {
             lock.unlock();
+        }
+        try {
+            out.plain(port, value);
+        } finally {
+            lock.lock();
+            try {
+                line.waiting.remove(w);
+                w.done = true;
+                moved.signalAll();
+                wake();
+            } finally {
+                lock.unlock();
+            }
         }
     }
 
@@ -123,78 +150,157 @@ public final class Pulses {
      * Starts a pulse in the port's order: writes the code at once on this thread where the port
      * is free, else queues it for this order's thread.
      *
+     * <p>Everything that can fail is done before the code's write, and nothing after it on this
+     * thread can throw: a caller whose code was written learns its onset. The one exception is an
+     * Error other than a {@link LinkageError} from the write call itself, such as a
+     * StackOverflowError at the stack's limit: whether the code went out is then unknown, so it is
+     * taken as written, its 0 follows after the hold, and the Error is thrown.
+     *
      * @param port the port, already checked
      * @param code the code, already checked
      * @param hold the hold in nanoseconds, at least 0
      * @param await whether to return only once the pulse's 0 is written
      * @return the onset: System.nanoTime() after the code's write, or where the pulse waits, the
      *     earliest it can start
-     * @throws IllegalStateException if the JVM is shutting down and the shutdown hook has closed
-     *     the order; nothing is written
+     * @throws IllegalStateException if the JVM is shutting down, or shut down before the pulse's
+     *     turn came; its code was not written
      */
     public long pulse(int port, int code, long hold, boolean await) {
+        PortLine.Pulse p = new PortLine.Pulse(code, hold, false, Thread.currentThread());
+        if (await) p.waiter = p.caller;
+        String refused = admit(p, port);
+        if (refused != null) throw refuse(p, port, refused);
+        if (await) {
+            awaitDone(p);
+            if (p.dropped) {
+                throw new IllegalStateException("tavlin.Port.pulse: the JVM began to shut down before this pulse's turn came"
+                        + " (port 0x" + Integer.toHexString(port) + ", code " + code + "); its code was never written");
+            }
+        }
+        return p.onset;
+    }
+
+    /** Writes the pulse's code or queues it; returns why it was refused, or null. */
+    private String admit(PortLine.Pulse p, int port) {
         lock.lock();
         try {
-            if (closed) {
-                throw new IllegalStateException("the JVM is shutting down and Tavlin's shutdown hook has reset the ports;"
-                        + " no pulse starts after that");
-            }
             startThread();
+            if (closing) return CLOSING;
+            if (Shutdown.unhooked()) return UNHOOKED;
             PortLine line = lines.get(port);
             if (line == null) lines.put(port, line = new PortLine(port));
-            PortLine.Pulse p = new PortLine.Pulse(code, hold);
             long now = System.nanoTime();
             boolean free = line.standing == null && line.waiting.isEmpty() && (!line.rested || now - line.freeAt >= 0);
             own(line);
+            if (!active.contains(line)) active.add(line);
             if (free) {
                 try {
                     stand(line, p);
-                } catch (RuntimeException | Error e) {
+                } catch (LinkageError | RuntimeException e) {
+                    // No library, or the native call refused: nothing was written.
                     release(line);
+                    throw e;
+                } catch (Error e) {
+                    p.onset = System.nanoTime();
+                    p.zeroAt = p.onset + p.hold;
+                    line.standing = p;
+                    wake();
                     throw e;
                 }
             } else {
                 p.onset = nextOnset(line, now);
                 line.waiting.add(p);
             }
-            line.admitted++;
-            if (!active.contains(line)) active.add(line);
             wake();
-            if (await) {
-                while (!p.done) moved.awaitUninterruptibly();
-                if (p.dropped) {
-                    throw new IllegalStateException("the JVM shut down before this pulse's turn came; its code was never written");
-                }
-            }
-            return p.onset;
+            return null;
         } finally {
             lock.unlock();
         }
     }
 
     /**
-     * Starts this order's thread, from the calling thread, if it has not started yet, and loads
-     * the classes a first pulse would load, so that its code is not late by their loading.
+     * Waits for the pulse's 0 without the lock, on a flag the writing thread sets and a park it
+     * ends: the shallowest wait there is, so that a caller near its stack's limit is not told of
+     * an overflow after its pulse was sent. Where even the park overflows, it spins on the flag.
+     * An interrupt does not end the wait; the flag is set again afterwards.
+     */
+    private static void awaitDone(PortLine.Pulse p) {
+        boolean interrupted = false;
+        while (!p.done) {
+            try {
+                LockSupport.park(p);
+                interrupted |= Thread.interrupted();
+            } catch (StackOverflowError e) {
+                while (!p.done) {
+                    // No call here: nothing in this loop needs stack.
+                }
+            }
+        }
+        if (interrupted) {
+            try {
+                Thread.currentThread().interrupt();
+            } catch (StackOverflowError e) {
+                // At the stack's limit the flag is lost, not the pulse's outcome.
+            }
+        }
+    }
+
+    /**
+     * Starts this order's thread, from the calling thread, if it has not started yet, and runs
+     * once everything a pulse runs, on this thread and on the order's, as a dry cycle on port
+     * {@link #DRY}, which the kernel refuses even for root: the first real trial then loads no
+     * class and runs no code for the first time. The dry writes are not journalled.
      */
     public void prepare() {
         lock.lock();
         try {
             startThread();
-            PortLine unused = new PortLine(-1);
-            unused.waiting.add(new PortLine.Pulse(1, Holds.toNanos(0)));
-            unused.waiting.clear();
-            if (Writes.Kind.values().length == 0) throw new AssertionError("Writes.Kind has its kinds");
+            if (rehearsed || closing || Shutdown.unhooked()) return;
+            rehearsed = true;
         } finally {
             lock.unlock();
         }
+        try {
+            // A plain write on a free port; a pulse whose code this thread writes and whose 0 the
+            // order's thread writes after parking and spinning; one queued behind it, whose code
+            // that thread writes; a plain write that waits its turn; a pulse that waits for its 0.
+            write(DRY, 0);
+            pulse(DRY, 1, DRY_HOLD, false);
+            pulse(DRY, 2, 0, false);
+            write(DRY, 0);
+            pulse(DRY, 3, 0, true);
+        } catch (LinkageError | RuntimeException e) {
+            // The native call fails here as it will for the first real write, which reports it
+            // with the port the caller named.
+        }
+    }
+
+    private static final String CLOSING = "the JVM is shutting down and Tavlin's shutdown hook has begun to end the pulses;"
+            + " no pulse starts after that";
+    private static final String UNHOOKED = "the JVM is shutting down and Tavlin's shutdown hook could not be registered any"
+            + " more, so nothing would end this pulse; call Port.requireAccess before the JVM shuts down, such as at the"
+            + " start of main, or write the code and the 0 with Port.write";
+
+    /** The refusal of a pulse called once the JVM is shutting down, also put in the journal. */
+    private static IllegalStateException refuse(PortLine.Pulse p, int port, String why) {
+        Writes.note("refused " + describe(p, port) + ": " + why);
+        // Without the hook, nothing but this writes the journal out before the JVM ends.
+        if (why == UNHOOKED) JournalFile.flush();
+        return new IllegalStateException("tavlin.Port: " + why + "; nothing was written (port 0x" + Integer.toHexString(port)
+                + ", code " + p.code + ")");
+    }
+
+    private static String describe(PortLine.Pulse p, int port) {
+        return "pulse port=0x" + Integer.toHexString(port) + " code=" + p.code + " hold_ms=" + p.hold / 1e6
+                + " thread=" + JournalFile.csvField(p.caller.getName());
     }
 
     /**
-     * For the shutdown hook: lets the pulses that stand or wait run on until {@code limit}
-     * nanoseconds from now at most, then has this order's thread write 0 where a code still
-     * stands and drop the pulses that never started. Returns once that is done.
+     * For the shutdown hook: drops at once the pulses that have not started and refuses new ones;
+     * lets the pulses that stand run on until {@code limit} nanoseconds from now at most, then has
+     * this order's thread write 0 where a code still stands. Returns once that is done.
      *
-     * @param limit how long the pulses may still run, in nanoseconds
+     * @param limit how long the standing pulses may still run, in nanoseconds
      */
     void close(long limit) {
         lock.lock();
@@ -202,6 +308,9 @@ public final class Pulses {
             if (closing) return;
             closing = true;
             closeAt = System.nanoTime() + limit;
+            // A pulse that has not started could not be sure of its hold before the limit cuts it.
+            for (PortLine line : active) drop(line, "the JVM began to shut down before its turn came");
+            moved.signalAll();
             if (thread == null || active.isEmpty()) {
                 finish();
                 return;
@@ -265,11 +374,19 @@ public final class Pulses {
         line.standing = p;
     }
 
-    /** Where a pulse admitted now will start: a hold after the 0 of the last one in line. */
-    private static long nextOnset(PortLine line, long now) {
+    /**
+     * Where a pulse admitted now will start: a hold after the 0 of the last one in line, which
+     * comes a hold after its onset. Saturates rather than wrap: a hold near 2^63 ns plans its
+     * successor at the latest time nanoTime can name from now.
+     */
+    static long nextOnset(PortLine line, long now) {
         PortLine.Pulse last = line.waiting.isEmpty() ? line.standing : line.waiting.peekLast();
-        long at = last != null ? last.onset + 2 * last.hold : line.freeAt;
-        return at - now > 0 ? at : now;
+        long ahead = last != null ? plus(plus(last.onset - now, last.hold), last.hold) : line.freeAt - now;
+        return ahead > 0 ? now + ahead : now;
+    }
+
+    private static long plus(long a, long b) {
+        return a > Long.MAX_VALUE - b ? Long.MAX_VALUE : a + b;
     }
 
     private void run() {
@@ -293,6 +410,8 @@ public final class Pulses {
                         moves = true;
                         continue;
                     }
+                    // A plain write's own thread has the turn; it wakes this one when it is done.
+                    if (line.writersTurn()) continue;
                     long due = line.standing != null ? line.standing.zeroAt : line.freeAt;
                     if (!timed || due - deadline < 0) deadline = due;
                     timed = true;
@@ -301,8 +420,9 @@ public final class Pulses {
                     if (active.isEmpty()) {
                         closed = true;
                         moves = true;
-                    } else if (closeAt - deadline < 0) {
+                    } else if (!timed || closeAt - deadline < 0) {
                         deadline = closeAt;
+                        timed = true;
                     }
                 }
                 if (moves) moved.signalAll();
@@ -327,44 +447,56 @@ public final class Pulses {
             line.standing = null;
             line.rested = true;
             line.freeAt = at + p.hold;
-            settled(line, p, false);
+            settled(p, false);
             moves = true;
         }
-        if (line.standing == null && !line.waiting.isEmpty() && !closed && System.nanoTime() - line.freeAt >= 0) {
+        if (line.standing == null && !line.waiting.isEmpty() && !line.writersTurn() && !closing
+                && System.nanoTime() - line.freeAt >= 0) {
             PortLine.Pulse next = line.waiting.poll();
             try {
                 stand(line, next);
             } catch (RuntimeException | Error e) {
-                settled(line, next, true);
+                settled(next, true);
             }
             moves = true;
         }
         return moves;
     }
 
-    private static void settled(PortLine line, PortLine.Pulse p, boolean dropped) {
-        p.done = true;
+    private static void settled(PortLine.Pulse p, boolean dropped) {
         p.dropped = dropped;
-        line.finished++;
+        p.done = true;
+        if (p.waiter != null) LockSupport.unpark(p.waiter);
     }
 
-    /** At the shutdown hook's limit: 0 where a code stands, and the pulses that never began dropped. */
+    /** Drops the pulses of the line that have not started, into the journal; its plain writes keep their turn. */
+    private void drop(PortLine line, String why) {
+        for (java.util.Iterator<PortLine.Pulse> it = line.waiting.iterator(); it.hasNext(); ) {
+            PortLine.Pulse p = it.next();
+            if (p.plain) continue;
+            it.remove();
+            Writes.note("dropped " + describe(p, line.port) + ": " + why + "; its code was never written");
+            settled(p, true);
+        }
+    }
+
+    /** At the shutdown hook's limit: 0 where a code stands; a line stays only for a plain write still to come. */
     private void finish() {
-        for (PortLine line : active) {
+        for (int i = active.size() - 1; i >= 0; i--) {
+            PortLine line = active.get(i);
             if (line.standing != null) {
                 try {
                     out.timed(Writes.Kind.RESET, line.port, 0);
                 } catch (RuntimeException | Error e) {
                     // Nothing more can be done for this port as the JVM ends.
                 }
-                settled(line, line.standing, false);
+                settled(line.standing, false);
                 line.standing = null;
             }
-            for (PortLine.Pulse p : line.waiting) settled(line, p, true);
-            line.waiting.clear();
+            drop(line, "the shutdown hook's limit came before its turn");
             release(line);
+            if (line.waiting.isEmpty()) active.remove(i);
         }
-        active.clear();
         closed = true;
         moved.signalAll();
     }
