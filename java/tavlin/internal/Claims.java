@@ -15,9 +15,9 @@ final class Claims {
     /** How {@link #write} ended: written, the port owned by a pulse, or another plain write in flight. */
     static final int WRITTEN = 0, OWNED = 1, CONTENDED = 2;
 
-    /** Per port, and last for {@link Pulses#DRY}: 1 while a plain write is in flight. */
+    /** Per port, and last for {@link DryCycle#PORT}: 1 while a plain write is in flight. */
     private final AtomicIntegerArray writing = new AtomicIntegerArray(0x10001);
-    /** Per port, and last for {@link Pulses#DRY}: 1 while a pulse stands or waits there; set and cleared under the pulses' lock. */
+    /** Per port, and last for {@link DryCycle#PORT}: 1 while a pulse stands or waits there; set and cleared under the pulses' lock. */
     private final AtomicIntegerArray owned = new AtomicIntegerArray(0x10001);
 
     private static int slot(int port) {

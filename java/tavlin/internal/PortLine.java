@@ -2,6 +2,7 @@
 package tavlin.internal;
 
 import java.util.ArrayDeque;
+import java.util.concurrent.locks.LockSupport;
 
 /**
  * Internal: one port's place in {@link Pulses}' order, guarded by its lock. {@link #waiting}
@@ -30,6 +31,47 @@ final class PortLine {
             this.plain = plain;
             this.caller = caller;
         }
+
+        /**
+         * Waits for the pulse's 0 without the order's lock, on the flag the writing thread sets
+         * and the park it ends: the shallowest wait there is, so that a caller near its stack's
+         * limit is not told of an overflow after its pulse was sent. Where even the park
+         * overflows, it spins on the flag. An interrupt does not end the wait; the flag is set
+         * again afterwards.
+         */
+        void awaitDone() {
+            boolean interrupted = false;
+            while (!done) {
+                try {
+                    LockSupport.park(this);
+                    interrupted |= Thread.interrupted();
+                } catch (StackOverflowError e) {
+                    while (!done) {
+                        // No call here: nothing in this loop needs stack.
+                    }
+                }
+            }
+            if (interrupted) {
+                try {
+                    Thread.currentThread().interrupt();
+                } catch (StackOverflowError e) {
+                    // At the stack's limit the flag is lost, not the pulse's outcome.
+                }
+            }
+        }
+
+        /** Marks it done, its 0 written or it dropped, and lets its waiting caller go. */
+        void settle(boolean dropped) {
+            this.dropped = dropped;
+            done = true;
+            if (waiter != null) LockSupport.unpark(waiter);
+        }
+
+        /** The pulse as the journal's comment lines name it. */
+        String describe(int port) {
+            return "pulse port=0x" + Integer.toHexString(port) + " code=" + code + " hold_ms=" + hold / 1e6
+                    + " thread=" + JournalFile.csvField(caller.getName());
+        }
     }
 
     final int port;
@@ -41,6 +83,21 @@ final class PortLine {
 
     PortLine(int port) {
         this.port = port;
+    }
+
+    /**
+     * Where a pulse admitted now will start: a hold after the 0 of the last one in line, which
+     * comes a hold after its onset. Saturates rather than wrap: behind a hold near 2^63 ns the
+     * next is planned at the latest time nanoTime can name from now.
+     */
+    long nextOnset(long now) {
+        Pulse last = waiting.isEmpty() ? standing : waiting.peekLast();
+        long ahead = last != null ? plus(plus(last.onset - now, last.hold), last.hold) : freeAt - now;
+        return ahead > 0 ? now + ahead : now;
+    }
+
+    private static long plus(long a, long b) {
+        return a > Long.MAX_VALUE - b ? Long.MAX_VALUE : a + b;
     }
 
     /** Whether a plain write heads the line with nothing standing: its turn, on its own thread. */

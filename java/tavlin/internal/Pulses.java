@@ -59,9 +59,6 @@ public final class Pulses {
 
     private static volatile boolean created;
 
-    /** The dry cycle's port: ioperm refuses it even for root (from + 1 wraps), and the journal skips it. */
-    static final int DRY = -1;
-    private static final long DRY_HOLD = 2 * Holds.SPIN_NANOS;
 
     private final Out out;
     private final String threadName;
@@ -125,7 +122,7 @@ public final class Pulses {
             // Its place is taken here, under the lock, and kept however late this thread wakes:
             // the order's thread starts nothing behind it until it has written.
             w = new PortLine.Pulse(value, 0, true, Thread.currentThread());
-            w.onset = nextOnset(line, System.nanoTime());
+            w.onset = line.nextOnset(System.nanoTime());
             line.waiting.add(w);
             while (line.waiting.peekFirst() != w || line.standing != null) moved.awaitUninterruptibly();
         } finally {
@@ -169,13 +166,10 @@ public final class Pulses {
         PortLine.Pulse p = new PortLine.Pulse(code, hold, false, Thread.currentThread());
         if (await) p.waiter = p.caller;
         String refused = admit(p, port);
-        if (refused != null) throw refuse(p, port, refused);
+        if (refused != null) throw Refusals.refuse(p, port, refused);
         if (await) {
-            awaitDone(p);
-            if (p.dropped) {
-                throw new IllegalStateException("tavlin.Port.pulse: the JVM began to shut down before this pulse's turn came"
-                        + " (port 0x" + Integer.toHexString(port) + ", code " + code + "); its code was never written");
-            }
+            p.awaitDone();
+            if (p.dropped) throw Refusals.dropped(port, code);
         }
         return p.onset;
     }
@@ -185,8 +179,8 @@ public final class Pulses {
         lock.lock();
         try {
             startThread();
-            if (closing) return CLOSING;
-            if (Shutdown.unhooked()) return UNHOOKED;
+            if (closing) return Refusals.CLOSING;
+            if (Shutdown.unhooked()) return Refusals.UNHOOKED;
             PortLine line = lines.get(port);
             if (line == null) lines.put(port, line = new PortLine(port));
             long now = System.nanoTime();
@@ -208,7 +202,7 @@ public final class Pulses {
                     throw e;
                 }
             } else {
-                p.onset = nextOnset(line, now);
+                p.onset = line.nextOnset(now);
                 line.waiting.add(p);
             }
             wake();
@@ -219,37 +213,8 @@ public final class Pulses {
     }
 
     /**
-     * Waits for the pulse's 0 without the lock, on a flag the writing thread sets and a park it
-     * ends: the shallowest wait there is, so that a caller near its stack's limit is not told of
-     * an overflow after its pulse was sent. Where even the park overflows, it spins on the flag.
-     * An interrupt does not end the wait; the flag is set again afterwards.
-     */
-    private static void awaitDone(PortLine.Pulse p) {
-        boolean interrupted = false;
-        while (!p.done) {
-            try {
-                LockSupport.park(p);
-                interrupted |= Thread.interrupted();
-            } catch (StackOverflowError e) {
-                while (!p.done) {
-                    // No call here: nothing in this loop needs stack.
-                }
-            }
-        }
-        if (interrupted) {
-            try {
-                Thread.currentThread().interrupt();
-            } catch (StackOverflowError e) {
-                // At the stack's limit the flag is lost, not the pulse's outcome.
-            }
-        }
-    }
-
-    /**
      * Starts this order's thread, from the calling thread, if it has not started yet, and runs
-     * once everything a pulse runs, on this thread and on the order's, as a dry cycle on port
-     * {@link #DRY}, which the kernel refuses even for root: the first real trial then loads no
-     * class and runs no code for the first time. The dry writes are not journalled.
+     * once everything a pulse runs, on this thread and on the order's: see {@link DryCycle}.
      */
     public void prepare() {
         lock.lock();
@@ -260,39 +225,21 @@ public final class Pulses {
         } finally {
             lock.unlock();
         }
-        try {
-            // A plain write on a free port; a pulse whose code this thread writes and whose 0 the
-            // order's thread writes after parking and spinning; one queued behind it, whose code
-            // that thread writes; a plain write that waits its turn; a pulse that waits for its 0.
-            write(DRY, 0);
-            pulse(DRY, 1, DRY_HOLD, false);
-            pulse(DRY, 2, 0, false);
-            write(DRY, 0);
-            pulse(DRY, 3, 0, true);
-        } catch (LinkageError | RuntimeException e) {
-            // The native call fails here as it will for the first real write, which reports it
-            // with the port the caller named.
+        DryCycle.run(this);
+    }
+
+    /** Waits, up to {@code nanos}, until this order's thread has nothing to do and waits without the lock. */
+    void awaitIdle(long nanos) {
+        for (long end = System.nanoTime() + nanos; System.nanoTime() - end < 0; LockSupport.parkNanos(50_000)) {
+            boolean idle;
+            lock.lock();
+            try {
+                idle = active.isEmpty() && !changed;
+            } finally {
+                lock.unlock();
+            }
+            if (idle && thread.getState() == Thread.State.WAITING && !lock.isLocked()) return;
         }
-    }
-
-    private static final String CLOSING = "the JVM is shutting down and Tavlin's shutdown hook has begun to end the pulses;"
-            + " no pulse starts after that";
-    private static final String UNHOOKED = "the JVM is shutting down and Tavlin's shutdown hook could not be registered any"
-            + " more, so nothing would end this pulse; call Port.requireAccess before the JVM shuts down, such as at the"
-            + " start of main, or write the code and the 0 with Port.write";
-
-    /** The refusal of a pulse called once the JVM is shutting down, also put in the journal. */
-    private static IllegalStateException refuse(PortLine.Pulse p, int port, String why) {
-        Writes.note("refused " + describe(p, port) + ": " + why);
-        // Without the hook, nothing but this writes the journal out before the JVM ends.
-        if (why == UNHOOKED) JournalFile.flush();
-        return new IllegalStateException("tavlin.Port: " + why + "; nothing was written (port 0x" + Integer.toHexString(port)
-                + ", code " + p.code + ")");
-    }
-
-    private static String describe(PortLine.Pulse p, int port) {
-        return "pulse port=0x" + Integer.toHexString(port) + " code=" + p.code + " hold_ms=" + p.hold / 1e6
-                + " thread=" + JournalFile.csvField(p.caller.getName());
     }
 
     /**
@@ -309,7 +256,7 @@ public final class Pulses {
             closing = true;
             closeAt = System.nanoTime() + limit;
             // A pulse that has not started could not be sure of its hold before the limit cuts it.
-            for (PortLine line : active) drop(line, "the JVM began to shut down before its turn came");
+            for (PortLine line : active) Refusals.drop(line, "the JVM began to shut down before its turn came");
             moved.signalAll();
             if (thread == null || active.isEmpty()) {
                 finish();
@@ -374,21 +321,6 @@ public final class Pulses {
         line.standing = p;
     }
 
-    /**
-     * Where a pulse admitted now will start: a hold after the 0 of the last one in line, which
-     * comes a hold after its onset. Saturates rather than wrap: a hold near 2^63 ns plans its
-     * successor at the latest time nanoTime can name from now.
-     */
-    static long nextOnset(PortLine line, long now) {
-        PortLine.Pulse last = line.waiting.isEmpty() ? line.standing : line.waiting.peekLast();
-        long ahead = last != null ? plus(plus(last.onset - now, last.hold), last.hold) : line.freeAt - now;
-        return ahead > 0 ? now + ahead : now;
-    }
-
-    private static long plus(long a, long b) {
-        return a > Long.MAX_VALUE - b ? Long.MAX_VALUE : a + b;
-    }
-
     private void run() {
         while (true) {
             long deadline = 0;
@@ -447,7 +379,7 @@ public final class Pulses {
             line.standing = null;
             line.rested = true;
             line.freeAt = at + p.hold;
-            settled(p, false);
+            p.settle(false);
             moves = true;
         }
         if (line.standing == null && !line.waiting.isEmpty() && !line.writersTurn() && !closing
@@ -456,28 +388,11 @@ public final class Pulses {
             try {
                 stand(line, next);
             } catch (RuntimeException | Error e) {
-                settled(next, true);
+                next.settle(true);
             }
             moves = true;
         }
         return moves;
-    }
-
-    private static void settled(PortLine.Pulse p, boolean dropped) {
-        p.dropped = dropped;
-        p.done = true;
-        if (p.waiter != null) LockSupport.unpark(p.waiter);
-    }
-
-    /** Drops the pulses of the line that have not started, into the journal; its plain writes keep their turn. */
-    private void drop(PortLine line, String why) {
-        for (java.util.Iterator<PortLine.Pulse> it = line.waiting.iterator(); it.hasNext(); ) {
-            PortLine.Pulse p = it.next();
-            if (p.plain) continue;
-            it.remove();
-            Writes.note("dropped " + describe(p, line.port) + ": " + why + "; its code was never written");
-            settled(p, true);
-        }
     }
 
     /** At the shutdown hook's limit: 0 where a code stands; a line stays only for a plain write still to come. */
@@ -490,10 +405,10 @@ public final class Pulses {
                 } catch (RuntimeException | Error e) {
                     // Nothing more can be done for this port as the JVM ends.
                 }
-                settled(line.standing, false);
+                line.standing.settle(false);
                 line.standing = null;
             }
-            drop(line, "the shutdown hook's limit came before its turn");
+            Refusals.drop(line, "the shutdown hook's limit came before its turn");
             release(line);
             if (line.waiting.isEmpty()) active.remove(i);
         }

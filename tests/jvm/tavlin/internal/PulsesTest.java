@@ -369,7 +369,7 @@ class PulsesTest {
     void theDryCycleRunsEveryPathOnTheDryPortOnce() {
         pulses.prepare();
         pulses.prepare();
-        List<Event> dry = out.on(Pulses.DRY);
+        List<Event> dry = out.on(DryCycle.PORT);
         assertEquals(List.of("write 0", "code 1", "zero 0", "code 2", "zero 0", "write 0", "code 3", "zero 0"),
                 dry.stream().map(e -> e.kind.label + " " + e.value).toList(), dry.toString());
         assertEquals(Thread.currentThread().getName(), dry.get(1).thread);
@@ -384,8 +384,8 @@ class PulsesTest {
         List<Integer> ports = new ArrayList<>();
         Writes.sink((kind, port, value, before, after) -> ports.add(port));
         try {
-            Writes.timed(Writes.Kind.CODE, Pulses.DRY, 1);
-            Writes.plain(Pulses.DRY, 0);
+            Writes.timed(Writes.Kind.CODE, DryCycle.PORT, 1);
+            Writes.plain(DryCycle.PORT, 0);
             Writes.plain(P, 0);
         } finally {
             Writes.sink(null);
