@@ -23,7 +23,7 @@ import tavlin.Port;
  *       ROUNDS of pulse and startPulse, interleaved, at each hold; the order of the pulses and
  *       the CPU time they took go to PLAN, the stamps to the stand-in's file
  *   PulseTiming analyse NAME PLAN STAMPS   one table row per call and hold
- *   PulseTiming first [--require]          microseconds from main to the first startPulse's return
+ *   PulseTiming first [--require]          microseconds of requireAccess, and of the first and tenth startPulse
  * </pre>
  */
 public final class PulseTiming {
@@ -217,12 +217,21 @@ public final class PulseTiming {
         }
     }
 
+    /**
+     * Microseconds: requireAccess (or nothing), then the return of the first and of the tenth
+     * startPulse, each called once the port has rested from the one before, as trials would be.
+     */
     private static void first(boolean require) {
         long t0 = System.nanoTime();
         if (require) prepare();
         long t1 = System.nanoTime();
-        Port.startPulse(PORT, 1, 1);
-        long t2 = System.nanoTime();
-        System.out.printf(Locale.ROOT, "%.1f %.1f%n", (t1 - t0) / 1e3, (t2 - t1) / 1e3);
+        double[] back = new double[10];
+        for (int i = 0; i < back.length; i++) {
+            long called = System.nanoTime();
+            long onset = Port.startPulse(PORT, 1, 1);
+            back[i] = (System.nanoTime() - called) / 1e3;
+            for (long free = onset + 2 * 1_000_000 + REST, left; (left = free - System.nanoTime()) > 0; ) LockSupport.parkNanos(left);
+        }
+        System.out.printf(Locale.ROOT, "%.1f %.1f %.1f%n", (t1 - t0) / 1e3, back[0], back[9]);
     }
 }

@@ -23,7 +23,7 @@ namespace {
 
 struct Stamp {
     long long nanos;
-    unsigned port;
+    int port; // signed: Tavlin's dry cycle asks for port -1, which ioperm refuses
     int tid;
 };
 
@@ -47,7 +47,7 @@ extern "C" __attribute__((visibility("default"))) int ioperm(unsigned long from,
         clock_gettime(CLOCK_MONOTONIC, &now);
         const std::size_t i = g_count.fetch_add(1, std::memory_order_relaxed);
         if (i < kCapacity) {
-            g_stamps[i] = {now.tv_sec * 1000000000LL + now.tv_nsec, static_cast<unsigned>(from),
+            g_stamps[i] = {now.tv_sec * 1000000000LL + now.tv_nsec, static_cast<int>(from),
                            static_cast<int>(syscall(SYS_gettid))};
         }
     }
@@ -74,6 +74,6 @@ __attribute__((destructor)) static void tavlin_write_stamps()
         std::fprintf(f, "overflow %zu\n", n);
         n = kCapacity;
     }
-    for (std::size_t i = 0; i < n; ++i) std::fprintf(f, "%lld %u %d\n", g_stamps[i].nanos, g_stamps[i].port, g_stamps[i].tid);
+    for (std::size_t i = 0; i < n; ++i) std::fprintf(f, "%lld %d %d\n", g_stamps[i].nanos, g_stamps[i].port, g_stamps[i].tid);
     std::fclose(f);
 }

@@ -108,9 +108,12 @@ public final class Port {
      * @throws IllegalArgumentException if {@code port} is outside 0 to 0xFFFF, {@code code}
      *     outside 1 to 255, or {@code hold} negative, NaN, infinite or longer than 2^63
      *     nanoseconds; nothing is written then
-     * @throws IllegalStateException if the JVM is shutting down and Tavlin's shutdown hook has
-     *     already reset the ports, or shut down before this pulse's turn came; its code was not
-     *     written then
+     * @throws IllegalStateException if the JVM is shutting down: Tavlin's shutdown hook has begun,
+     *     or could not be registered any more (the first pulse came from a shutdown hook), or the
+     *     hook began before this pulse's turn came; its code was not written then. Any other
+     *     {@link Error} than {@link UnsatisfiedLinkError}, such as a {@link StackOverflowError}
+     *     thrown by the write call itself, leaves it unknown whether the code went out: the 0 then
+     *     follows after the hold, and the journal's {@code code} row tells; do not resend on it
      * @throws UnsatisfiedLinkError on every call, if the library could not be loaded; nothing is
      *     written then
      */
@@ -147,8 +150,9 @@ public final class Port {
      * <p>{@code tavlin-pulses} is a daemon platform thread, one for all ports, started by
      * {@link #requireAccess(int)} or else by the first pulse, from the calling thread: on Linux a
      * new thread inherits its creator's capabilities, so it can write wherever that thread could.
-     * A shutdown hook lets the pulses that remain run out, for up to 1 s in all, and then writes 0
-     * where one of them still stands.
+     * A shutdown hook lets the codes that stand run out their holds, for up to 1 s in all, and
+     * then writes 0 where one still stands; from its first moment it drops the queued pulses that
+     * have not started and refuses new ones, so that it never starts a pulse it could cut.
      *
      * @param port the I/O port address, 0 to 0xFFFF
      * @param code the trigger code, 1 to 255: 0 would be no pulse, and a larger code would lose
@@ -160,8 +164,9 @@ public final class Port {
      * @throws IllegalArgumentException if {@code port} is outside 0 to 0xFFFF, {@code code}
      *     outside 1 to 255, or {@code hold} negative, NaN, infinite or longer than 2^63
      *     nanoseconds; nothing is written then
-     * @throws IllegalStateException if the JVM is shutting down and Tavlin's shutdown hook has
-     *     already reset the ports; nothing is written then
+     * @throws IllegalStateException if the JVM is shutting down: Tavlin's shutdown hook has begun,
+     *     or could not be registered any more (the first pulse came from a shutdown hook); nothing
+     *     is written then. An {@link Error} is as for {@link #pulse(int, int, double)}
      * @throws UnsatisfiedLinkError on every call, if the library could not be loaded; nothing is
      *     written then
      */
@@ -184,10 +189,12 @@ public final class Port {
 
     /**
      * Fails loudly, before a session, where writes to {@code port} from the calling thread would
-     * certainly have no effect; call it once before the first trial. It loads the library and
+     * certainly have no effect; call it once before the first trial. It loads the library,
      * starts what the first pulse would otherwise start (Tavlin's pulse thread, with this
-     * thread's capabilities, and the shutdown hook), so that the first trigger is not late. It
-     * reads what {@link #obstacles()} reads and writes nothing to any port. An obstacle that only
+     * thread's capabilities, and the shutdown hook), and runs everything a pulse runs once, on
+     * this thread and on Tavlin's, as a dry cycle on port -1, which the kernel refuses even for
+     * root and the journal skips: the first trigger is then as prompt as any other. It takes a few
+     * milliseconds, reads what {@link #obstacles()} reads and writes nothing to any port. An obstacle that only
      * may apply, such as a seccomp filter, does not make it throw: {@link #obstacles()} lists
      * those too.
      *

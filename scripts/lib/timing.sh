@@ -74,18 +74,20 @@ timing() {
   # against the processes of the same session.
   # shellcheck disable=SC2016 # expanded by that shell
   local raised=(setsid -w bash -c 'echo -20 >/proc/self/autogroup 2>/dev/null || true; exec nice -n -20 "$@"' raised)
-  echo "==> first-call latency: from main to the first startPulse's return, 5 fresh JVMs each"
+  echo "==> first-call latency: the first and the tenth startPulse's return, 5 fresh JVMs each"
   local a b i
   for i in 1 2 3 4 5; do
     a+=$("$root/tests/lib/drop-rawio" env LD_PRELOAD="$out/libtavlin_ioperm_stamp.so" java -XX:-UsePerfData \
-      -Dtavlin.library="$out/libtavlin.so" -cp "$cp_java" PulseTiming first | awk '{print $2}')$'\n'
+      -Dtavlin.library="$out/libtavlin.so" -cp "$cp_java" PulseTiming first)$'\n'
     b+=$("$root/tests/lib/drop-rawio" env LD_PRELOAD="$out/libtavlin_ioperm_stamp.so" java -XX:-UsePerfData \
       -Dtavlin.library="$out/libtavlin.so" -cp "$cp_java" PulseTiming first --require)$'\n'
   done
-  printf 'first startPulse without requireAccess: median %s us\n' "$(sed '/^$/d' <<<"$a" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')"
-  printf 'first startPulse after requireAccess:   median %s us (requireAccess itself: median %s us)\n' \
-    "$(sed '/^$/d' <<<"$b" | awk '{print $2}' | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')" \
-    "$(sed '/^$/d' <<<"$b" | awk '{print $1}' | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')"
+  # median COLUMN: the median of one column of the runs' lines.
+  median() { sed '/^$/d' | awk -v c="$1" '{print $c}' | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+  printf 'without requireAccess: first startPulse median %s us, tenth %s us\n' "$(median 2 <<<"$a")" "$(median 3 <<<"$a")"
+  printf 'after requireAccess:   first startPulse median %s us, tenth %s us, first / tenth %s (goal about 2 at most); requireAccess itself %s us\n' \
+    "$(median 2 <<<"$b")" "$(median 3 <<<"$b")" "$(awk -v f="$(median 2 <<<"$b")" -v t="$(median 3 <<<"$b")" 'BEGIN {printf "%.2f", f / t}')" \
+    "$(median 1 <<<"$b")"
 
   timing_flood "$out"
   echo "==> $rounds rounds per condition of pulse and startPulse at 1, 5 and 10 ms, interleaved (about $((rounds * 70 / 1000)) s each)"

@@ -15,38 +15,43 @@ final class Claims {
     /** How {@link #write} ended: written, the port owned by a pulse, or another plain write in flight. */
     static final int WRITTEN = 0, OWNED = 1, CONTENDED = 2;
 
-    /** Per port: 1 while a plain write is in flight. */
-    private final AtomicIntegerArray writing = new AtomicIntegerArray(0x10000);
-    /** Per port: 1 while a pulse stands or waits there; set and cleared under the pulses' lock. */
-    private final AtomicIntegerArray owned = new AtomicIntegerArray(0x10000);
+    /** Per port, and last for {@link DryCycle#PORT}: 1 while a plain write is in flight. */
+    private final AtomicIntegerArray writing = new AtomicIntegerArray(0x10001);
+    /** Per port, and last for {@link DryCycle#PORT}: 1 while a pulse stands or waits there; set and cleared under the pulses' lock. */
+    private final AtomicIntegerArray owned = new AtomicIntegerArray(0x10001);
+
+    private static int slot(int port) {
+        return port >= 0 ? port : 0x10000;
+    }
 
     /** Writes where no pulse owns the port and no other plain write is in flight there. */
     int write(Pulses.Out out, int port, int value) {
-        if (!writing.compareAndSet(port, 0, 1)) return owned.get(port) != 0 ? OWNED : CONTENDED;
-        if (owned.get(port) != 0) {
-            writing.lazySet(port, 0);
+        int i = slot(port);
+        if (!writing.compareAndSet(i, 0, 1)) return owned.get(i) != 0 ? OWNED : CONTENDED;
+        if (owned.get(i) != 0) {
+            writing.lazySet(i, 0);
             return OWNED;
         }
         try {
             out.plain(port, value);
         } finally {
-            writing.lazySet(port, 0);
+            writing.lazySet(i, 0);
         }
         return WRITTEN;
     }
 
     /** Takes the port for the pulses: no plain write starts on it from now on. */
     void own(int port) {
-        owned.set(port, 1);
+        owned.set(slot(port), 1);
     }
 
     /** Waits for the plain write in flight on the port, which ends within one native call. */
     void awaitWrite(int port) {
-        while (writing.get(port) != 0) Thread.yield();
+        while (writing.get(slot(port)) != 0) Thread.yield();
     }
 
     /** Gives the port back to plain writes. */
     void release(int port) {
-        owned.set(port, 0);
+        owned.set(slot(port), 0);
     }
 }

@@ -43,6 +43,23 @@ final class CommandLine {
         this.journal = journal;
     }
 
+    /**
+     * The note for a --gap shorter than a hold it follows, which the order lengthens to that
+     * hold; null where there is none.
+     */
+    String gapNote() {
+        double longest = 0;
+        for (int i = 0; i + 1 < holds.length; i++) longest = Math.max(longest, holds[i]);
+        if (Double.isNaN(gap) || gap >= longest) return null;
+        return "--gap " + fmt(gap) + " ms is shorter than the " + fmt(longest) + " ms hold before it, so that 0 stands "
+                + fmt(longest) + " ms: after a pulse's 0 the port rests at least that pulse's hold, so that a recorder that"
+                + " sees the code sees the 0 too";
+    }
+
+    private static String fmt(double ms) {
+        return ms == Math.rint(ms) && Math.abs(ms) < 1e15 ? Long.toString((long) ms) : Double.toString(ms);
+    }
+
     /** The gap after pulse {@code i}: --gap, else that pulse's own hold, so the 0 is as visible as the code. */
     double gapAfter(int i) {
         return Double.isNaN(gap) ? holds[i] : gap;

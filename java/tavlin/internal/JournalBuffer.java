@@ -7,6 +7,7 @@ import java.nio.channels.FileChannel;
 import java.nio.channels.WritableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
+import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicLongArray;
 import java.util.concurrent.locks.LockSupport;
@@ -75,6 +76,10 @@ final class JournalBuffer implements Writes.Sink {
     /** Set once the spill thread has failed: from then on nothing waits for it. */
     private volatile boolean dead;
     private volatile Throwable failure;
+    /** Comment lines, each to go before the record of the sequence number it names. */
+    private final ConcurrentLinkedQueue<Object[]> notes = new ConcurrentLinkedQueue<>();
+    /** The first sequence number not yet written to the file. */
+    private volatile long flushed;
 
     /** Spills into {@code channel}, which already holds the header, from its current position. */
     JournalBuffer(Path file, FileChannel channel) throws IOException {
@@ -119,6 +124,23 @@ final class JournalBuffer implements Writes.Sink {
         afters[i] = afterNanos;
         threads[i] = Thread.currentThread();
         published.lazySet(i, seq);
+    }
+
+    @Override
+    public void note(String text) {
+        notes.add(new Object[] {next.get(), text});
+    }
+
+    /**
+     * Waits up to {@code millis} until every record and note taken before this call is in the
+     * file, for where no hook will write the rest out at the JVM's end.
+     */
+    void flush(long millis) {
+        long target = next.get(), end = System.nanoTime() + millis * 1_000_000L;
+        while ((flushed < target || !notes.isEmpty()) && !dead && spiller.isAlive() && System.nanoTime() - end < 0) {
+            LockSupport.unpark(spiller);
+            LockSupport.parkNanos(1_000_000L);
+        }
     }
 
     /** Why the spill failed, or null. */
@@ -249,6 +271,7 @@ final class JournalBuffer implements Writes.Sink {
                     return;
                 }
                 writeOut();
+                flushed = spilled;
                 LockSupport.parkNanos(SPILL_MILLIS * 1_000_000L);
             }
         } catch (Throwable t) {
@@ -275,6 +298,7 @@ final class JournalBuffer implements Writes.Sink {
                 if (System.nanoTime() > deadline) throw new IOException("record " + seq + " was never completed");
                 Thread.yield();
             }
+            notesUntil(seq);
             format(seq, i);
             threads[i] = null;
             published.lazySet(i, -1);
@@ -283,6 +307,22 @@ final class JournalBuffer implements Writes.Sink {
             if ((seq & 1023) == 1023) spilled = seq + 1;
         }
         spilled = end;
+        notesUntil(end);
+    }
+
+    /** Writes the notes taken before record {@code seq} was claimed; they count as no record. */
+    private void notesUntil(long seq) throws IOException {
+        for (Object[] n; (n = notes.peek()) != null && (Long) n[0] <= seq; notes.poll()) {
+            line.setLength(0);
+            line.append("# ").append((String) n[1]).append('\n');
+            byte[] utf8 = line.toString().getBytes(StandardCharsets.UTF_8);
+            if (bytes.remaining() < utf8.length) writeOut();
+            if (bytes.remaining() < utf8.length) {
+                writeFully(ByteBuffer.wrap(utf8), 0);
+            } else {
+                bytes.put(utf8);
+            }
+        }
     }
 
     /** One row into the bytes to write, allocating nothing where the thread's name is ASCII. */
@@ -340,8 +380,9 @@ final class JournalBuffer implements Writes.Sink {
             int wholeLines = 0;
             for (int k = start; k < b.position(); k++) {
                 if (b.get(k) == '\n') {
+                    // A note ("# ...") is a line of the file but no record.
+                    if (b.get(whole) != '#') wholeLines++;
                     whole = k + 1;
-                    wholeLines++;
                 }
             }
             kept += whole - start;

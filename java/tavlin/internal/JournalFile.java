@@ -199,7 +199,7 @@ public final class JournalFile {
     public static synchronized void stop() {
         if (buffer == null) return;
         Pulses pulses = Pulses.sharedIfMade();
-        if (pulses != null) pulses.awaitIdle(Shutdown.LIMIT_NANOS);
+        if (pulses != null) pulses.awaitPulsesEnded(Shutdown.LIMIT_NANOS);
         Writes.sink(null);
         JournalBuffer b = buffer;
         buffer = null;
@@ -210,6 +210,14 @@ public final class JournalFile {
             stoppedFailure = lost;
             throw new IllegalStateException(lost);
         }
+    }
+
+    /**
+     * Writes out and flushes what the journal holds, waiting up to 1 s: for where no hook of
+     * Tavlin's will do it at the JVM's end. Does nothing where no journal is on.
+     */
+    public static synchronized void flush() {
+        if (buffer != null) buffer.flush(1000);
     }
 
     /**

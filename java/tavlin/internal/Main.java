@@ -119,6 +119,8 @@ public final class Main {
         Status status = Status.OK;
         try {
             if (line.mode == CommandLine.Mode.PULSE) {
+                String note = line.gapNote();
+                if (note != null) err.println("tavlin: " + note);
                 pulses(line);
             } else {
                 for (int b : line.values) Port.write(line.port, b);

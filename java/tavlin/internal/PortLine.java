@@ -2,21 +2,75 @@
 package tavlin.internal;
 
 import java.util.ArrayDeque;
+import java.util.concurrent.locks.LockSupport;
 
-/** Internal: the pulses of one port in {@link Pulses}' order, guarded by its lock. */
+/**
+ * Internal: one port's place in {@link Pulses}' order, guarded by its lock. {@link #waiting}
+ * holds, in call order, the pulses that have not started and the plain writes that wait for
+ * them: each goes only when everything before it has, so that no later call overtakes it.
+ */
 final class PortLine {
-    /** One pulse. Guarded by the lock, except the final fields. */
+    /** A pulse, or a plain write that waits its turn. Guarded by the lock, except the final and volatile fields. */
     static final class Pulse {
-        final int code;
+        final int code; // a plain write's value
         final long hold;
+        /** A plain write: its own thread writes it once it heads the line and nothing stands. */
+        final boolean plain;
+        final Thread caller;
         long onset; // planned while it waits, then the real one
         long zeroAt;
-        boolean done;
         boolean dropped;
+        /** Set once, after dropped: the 0 was written, or the pulse dropped, or the write made. */
+        volatile boolean done;
+        /** Unparked once done is set: the caller of a pulse that waits for its 0. */
+        Thread waiter;
 
-        Pulse(int code, long hold) {
+        Pulse(int code, long hold, boolean plain, Thread caller) {
             this.code = code;
             this.hold = hold;
+            this.plain = plain;
+            this.caller = caller;
+        }
+
+        /**
+         * Waits for the pulse's 0 without the order's lock, on the flag the writing thread sets
+         * and the park it ends: the shallowest wait there is, so that a caller near its stack's
+         * limit is not told of an overflow after its pulse was sent. Where even the park
+         * overflows, it spins on the flag. An interrupt does not end the wait; the flag is set
+         * again afterwards.
+         */
+        void awaitDone() {
+            boolean interrupted = false;
+            while (!done) {
+                try {
+                    LockSupport.park(this);
+                    interrupted |= Thread.interrupted();
+                } catch (StackOverflowError e) {
+                    while (!done) {
+                        // No call here: nothing in this loop needs stack.
+                    }
+                }
+            }
+            if (interrupted) {
+                try {
+                    Thread.currentThread().interrupt();
+                } catch (StackOverflowError e) {
+                    // At the stack's limit the flag is lost, not the pulse's outcome.
+                }
+            }
+        }
+
+        /** Marks it done, its 0 written or it dropped, and lets its waiting caller go. */
+        void settle(boolean dropped) {
+            this.dropped = dropped;
+            done = true;
+            if (waiter != null) LockSupport.unpark(waiter);
+        }
+
+        /** The pulse as the journal's comment lines name it. */
+        String describe(int port) {
+            return "pulse port=0x" + Integer.toHexString(port) + " code=" + code + " hold_ms=" + hold / 1e6
+                    + " thread=" + JournalFile.csvField(caller.getName());
         }
     }
 
@@ -26,10 +80,29 @@ final class PortLine {
     boolean busy;
     boolean rested; // whether freeAt holds: a 0 of this order was written here
     long freeAt; // the next code may start at or after this
-    long admitted; // pulses ever admitted
-    long finished; // pulses whose 0 was written or that were dropped
 
     PortLine(int port) {
         this.port = port;
+    }
+
+    /**
+     * Where a pulse admitted now will start: a hold after the 0 of the last one in line, which
+     * comes a hold after its onset. Saturates rather than wrap: behind a hold near 2^63 ns the
+     * next is planned at the latest time nanoTime can name from now.
+     */
+    long nextOnset(long now) {
+        Pulse last = waiting.isEmpty() ? standing : waiting.peekLast();
+        long ahead = last != null ? plus(plus(last.onset - now, last.hold), last.hold) : freeAt - now;
+        return ahead > 0 ? now + ahead : now;
+    }
+
+    private static long plus(long a, long b) {
+        return a > Long.MAX_VALUE - b ? Long.MAX_VALUE : a + b;
+    }
+
+    /** Whether a plain write heads the line with nothing standing: its turn, on its own thread. */
+    boolean writersTurn() {
+        Pulse head = waiting.peekFirst();
+        return standing == null && head != null && head.plain;
     }
 }

@@ -59,6 +59,7 @@ public final class Pulses {
 
     private static volatile boolean created;
 
+
     private final Out out;
     private final String threadName;
     private final Claims claims = new Claims();
@@ -71,6 +72,7 @@ public final class Pulses {
     private boolean closing;
     private long closeAt;
     private boolean closed;
+    private boolean rehearsed;
     /** Tells the thread to look again: it reads this while it parks and spins without the lock. */
     private volatile boolean changed;
     private final BooleanSupplier wake = () -> changed;
@@ -95,8 +97,8 @@ public final class Pulses {
     }
 
     /**
-     * A plain write: at once where no pulse owns the port, else after the pulses admitted before
-     * it have written their 0 and while none stands.
+     * A plain write: at once where no pulse owns the port, else in its place in the port's line,
+     * after every pulse called before it and before every one called after it.
      *
      * @param port the port, already checked
      * @param value the value; its low 8 bits are written
@@ -108,14 +110,36 @@ public final class Pulses {
             Thread.yield();
         }
         if (outcome == Claims.WRITTEN) return;
+        PortLine line;
+        PortLine.Pulse w;
         lock.lock();
         try {
-            PortLine line = lines.get(port);
-            long before = line.admitted;
-            while (line.standing != null || line.finished < before) moved.awaitUninterruptibly();
-            out.plain(port, value);
+            line = lines.get(port);
+            if (line.standing == null && line.waiting.isEmpty()) {
+                out.plain(port, value);
+                return;
+            }
+            // Its place is taken here, under the lock, and kept however late this thread wakes:
+            // the order's thread starts nothing behind it until it has written.
+            w = new PortLine.Pulse(value, 0, true, Thread.currentThread());
+            w.onset = line.nextOnset(System.nanoTime());
+            line.waiting.add(w);
+            while (line.waiting.peekFirst() != w || line.standing != null) moved.awaitUninterruptibly();
         } finally {
             lock.unlock();
+        }
+        try {
+            out.plain(port, value);
+        } finally {
+            lock.lock();
+            try {
+                line.waiting.remove(w);
+                w.done = true;
+                moved.signalAll();
+                wake();
+            } finally {
+                lock.unlock();
+            }
         }
     }
 
@@ -123,69 +147,98 @@ public final class Pulses {
      * Starts a pulse in the port's order: writes the code at once on this thread where the port
      * is free, else queues it for this order's thread.
      *
+     * <p>Everything that can fail is done before the code's write, and nothing after it on this
+     * thread can throw: a caller whose code was written learns its onset. The one exception is an
+     * Error other than a {@link LinkageError} from the write call itself, such as a
+     * StackOverflowError at the stack's limit: whether the code went out is then unknown, so it is
+     * taken as written, its 0 follows after the hold, and the Error is thrown.
+     *
      * @param port the port, already checked
      * @param code the code, already checked
      * @param hold the hold in nanoseconds, at least 0
      * @param await whether to return only once the pulse's 0 is written
      * @return the onset: System.nanoTime() after the code's write, or where the pulse waits, the
      *     earliest it can start
-     * @throws IllegalStateException if the JVM is shutting down and the shutdown hook has closed
-     *     the order; nothing is written
+     * @throws IllegalStateException if the JVM is shutting down, or shut down before the pulse's
+     *     turn came; its code was not written
      */
     public long pulse(int port, int code, long hold, boolean await) {
+        PortLine.Pulse p = new PortLine.Pulse(code, hold, false, Thread.currentThread());
+        if (await) p.waiter = p.caller;
+        String refused = admit(p, port);
+        if (refused != null) throw Refusals.refuse(p, port, refused);
+        if (await) {
+            p.awaitDone();
+            if (p.dropped) throw Refusals.dropped(port, code);
+        }
+        return p.onset;
+    }
+
+    /** Writes the pulse's code or queues it; returns why it was refused, or null. */
+    private String admit(PortLine.Pulse p, int port) {
         lock.lock();
         try {
-            if (closed) {
-                throw new IllegalStateException("the JVM is shutting down and Tavlin's shutdown hook has reset the ports;"
-                        + " no pulse starts after that");
-            }
             startThread();
+            if (closing) return Refusals.CLOSING;
+            if (Shutdown.unhooked()) return Refusals.UNHOOKED;
             PortLine line = lines.get(port);
             if (line == null) lines.put(port, line = new PortLine(port));
-            PortLine.Pulse p = new PortLine.Pulse(code, hold);
             long now = System.nanoTime();
             boolean free = line.standing == null && line.waiting.isEmpty() && (!line.rested || now - line.freeAt >= 0);
             own(line);
+            if (!active.contains(line)) active.add(line);
             if (free) {
                 try {
                     stand(line, p);
-                } catch (RuntimeException | Error e) {
+                } catch (LinkageError | RuntimeException e) {
+                    // No library, or the native call refused: nothing was written.
                     release(line);
+                    throw e;
+                } catch (Error e) {
+                    p.onset = System.nanoTime();
+                    p.zeroAt = p.onset + p.hold;
+                    line.standing = p;
+                    wake();
                     throw e;
                 }
             } else {
-                p.onset = nextOnset(line, now);
+                p.onset = line.nextOnset(now);
                 line.waiting.add(p);
             }
-            line.admitted++;
-            if (!active.contains(line)) active.add(line);
             wake();
-            if (await) {
-                while (!p.done) moved.awaitUninterruptibly();
-                if (p.dropped) {
-                    throw new IllegalStateException("the JVM shut down before this pulse's turn came; its code was never written");
-                }
-            }
-            return p.onset;
+            return null;
         } finally {
             lock.unlock();
         }
     }
 
     /**
-     * Starts this order's thread, from the calling thread, if it has not started yet, and loads
-     * the classes a first pulse would load, so that its code is not late by their loading.
+     * Starts this order's thread, from the calling thread, if it has not started yet, and runs
+     * once everything a pulse runs, on this thread and on the order's: see {@link DryCycle}.
      */
     public void prepare() {
         lock.lock();
         try {
             startThread();
-            PortLine unused = new PortLine(-1);
-            unused.waiting.add(new PortLine.Pulse(1, Holds.toNanos(0)));
-            unused.waiting.clear();
-            if (Writes.Kind.values().length == 0) throw new AssertionError("Writes.Kind has its kinds");
+            if (rehearsed || closing || Shutdown.unhooked()) return;
+            rehearsed = true;
         } finally {
             lock.unlock();
+        }
+        DryCycle.run(this);
+    }
+
+    /** Waits, up to {@code nanos}, until this order's thread has nothing to do and waits without the lock. */
+    void awaitIdle(long nanos) {
+        for (long end = System.nanoTime() + nanos; System.nanoTime() - end < 0; LockSupport.parkNanos(50_000)) {
+            boolean idle;
+            lock.lock();
+            try {
+                idle = active.isEmpty() && !changed;
+            } finally {
+                lock.unlock();
+            }
+            if (idle && thread.getState() == Thread.State.WAITING && !lock.isLocked()) return;
         }
     }
 
@@ -195,7 +248,7 @@ public final class Pulses {
      *
      * @param limit the longest wait, in nanoseconds
      */
-    void awaitIdle(long limit) {
+    void awaitPulsesEnded(long limit) {
         long end = System.nanoTime() + limit;
         lock.lock();
         try {
@@ -210,11 +263,11 @@ public final class Pulses {
     }
 
     /**
-     * For the shutdown hook: lets the pulses that stand or wait run on until {@code limit}
-     * nanoseconds from now at most, then has this order's thread write 0 where a code still
-     * stands and drop the pulses that never started. Returns once that is done.
+     * For the shutdown hook: drops at once the pulses that have not started and refuses new ones;
+     * lets the pulses that stand run on until {@code limit} nanoseconds from now at most, then has
+     * this order's thread write 0 where a code still stands. Returns once that is done.
      *
-     * @param limit how long the pulses may still run, in nanoseconds
+     * @param limit how long the standing pulses may still run, in nanoseconds
      */
     void close(long limit) {
         lock.lock();
@@ -222,6 +275,9 @@ public final class Pulses {
             if (closing) return;
             closing = true;
             closeAt = System.nanoTime() + limit;
+            // A pulse that has not started could not be sure of its hold before the limit cuts it.
+            for (PortLine line : active) Refusals.drop(line, "the JVM began to shut down before its turn came");
+            moved.signalAll();
             if (thread == null || active.isEmpty()) {
                 finish();
                 return;
@@ -285,13 +341,6 @@ public final class Pulses {
         line.standing = p;
     }
 
-    /** Where a pulse admitted now will start: a hold after the 0 of the last one in line. */
-    private static long nextOnset(PortLine line, long now) {
-        PortLine.Pulse last = line.waiting.isEmpty() ? line.standing : line.waiting.peekLast();
-        long at = last != null ? last.onset + 2 * last.hold : line.freeAt;
-        return at - now > 0 ? at : now;
-    }
-
     private void run() {
         while (true) {
             long deadline = 0;
@@ -313,6 +362,8 @@ public final class Pulses {
                         moves = true;
                         continue;
                     }
+                    // A plain write's own thread has the turn; it wakes this one when it is done.
+                    if (line.writersTurn()) continue;
                     long due = line.standing != null ? line.standing.zeroAt : line.freeAt;
                     if (!timed || due - deadline < 0) deadline = due;
                     timed = true;
@@ -321,8 +372,9 @@ public final class Pulses {
                     if (active.isEmpty()) {
                         closed = true;
                         moves = true;
-                    } else if (closeAt - deadline < 0) {
+                    } else if (!timed || closeAt - deadline < 0) {
                         deadline = closeAt;
+                        timed = true;
                     }
                 }
                 if (moves) moved.signalAll();
@@ -347,44 +399,39 @@ public final class Pulses {
             line.standing = null;
             line.rested = true;
             line.freeAt = at + p.hold;
-            settled(line, p, false);
+            p.settle(false);
             moves = true;
         }
-        if (line.standing == null && !line.waiting.isEmpty() && !closed && System.nanoTime() - line.freeAt >= 0) {
+        if (line.standing == null && !line.waiting.isEmpty() && !line.writersTurn() && !closing
+                && System.nanoTime() - line.freeAt >= 0) {
             PortLine.Pulse next = line.waiting.poll();
             try {
                 stand(line, next);
             } catch (RuntimeException | Error e) {
-                settled(line, next, true);
+                next.settle(true);
             }
             moves = true;
         }
         return moves;
     }
 
-    private static void settled(PortLine line, PortLine.Pulse p, boolean dropped) {
-        p.done = true;
-        p.dropped = dropped;
-        line.finished++;
-    }
-
-    /** At the shutdown hook's limit: 0 where a code stands, and the pulses that never began dropped. */
+    /** At the shutdown hook's limit: 0 where a code stands; a line stays only for a plain write still to come. */
     private void finish() {
-        for (PortLine line : active) {
+        for (int i = active.size() - 1; i >= 0; i--) {
+            PortLine line = active.get(i);
             if (line.standing != null) {
                 try {
                     out.timed(Writes.Kind.RESET, line.port, 0);
                 } catch (RuntimeException | Error e) {
                     // Nothing more can be done for this port as the JVM ends.
                 }
-                settled(line, line.standing, false);
+                line.standing.settle(false);
                 line.standing = null;
             }
-            for (PortLine.Pulse p : line.waiting) settled(line, p, true);
-            line.waiting.clear();
+            Refusals.drop(line, "the shutdown hook's limit came before its turn");
             release(line);
+            if (line.waiting.isEmpty()) active.remove(i);
         }
-        active.clear();
         closed = true;
         moved.signalAll();
     }

@@ -26,6 +26,8 @@ public final class Shutdown {
 
     private static final List<Runnable> TASKS = new CopyOnWriteArrayList<>();
     private static final AtomicBoolean HOOKED = new AtomicBoolean();
+    /** The JVM was already shutting down when the hook was to be registered: nothing ends the pulses. */
+    private static volatile boolean unhooked;
 
     private Shutdown() {}
 
@@ -49,10 +51,22 @@ public final class Shutdown {
         try {
             Runtime.getRuntime().addShutdownHook(t);
         } catch (IllegalStateException e) {
-            // The JVM is already shutting down: there is no later moment for a hook to run at.
+            // The JVM is already shutting down, as in a program's own hook: no hook of Tavlin's
+            // will end a pulse or write the journal out, so pulses are refused from now on.
+            unhooked = true;
         } catch (SecurityException e) {
             // A security manager refuses hooks; the pulses then end with the JVM, as before.
         }
+    }
+
+    /**
+     * Whether the JVM was already shutting down when Tavlin's hook was to be registered, so that
+     * no hook of Tavlin's runs: the order then refuses every pulse, since none would be ended.
+     *
+     * @return true once a registration was refused for that reason
+     */
+    static boolean unhooked() {
+        return unhooked;
     }
 
     private static void run() {

@@ -45,6 +45,14 @@ public final class Writes {
          * record, so that a flood of plain writes waits for the file rather than the pulses.
          */
         default void awaitRoom() {}
+
+        /**
+         * Takes a comment line, such as a pulse dropped or refused at shutdown, to go in among
+         * the records; rare, so it may allocate.
+         *
+         * @param text the line without its leading "# ", on one line
+         */
+        default void note(String text) {}
     }
 
     private static volatile Sink sink;
@@ -70,6 +78,16 @@ public final class Writes {
     }
 
     /**
+     * Puts a comment line in the journal, where one is on: readers of the format skip it.
+     *
+     * @param text the line without its leading "# "
+     */
+    public static void note(String text) {
+        Sink s = sink;
+        if (s != null) s.note(text.replace('\n', ' ').replace('\r', ' '));
+    }
+
+    /**
      * A plain write: no clock is read unless a journal is on, so that it costs what the native
      * call costs.
      *
@@ -77,7 +95,8 @@ public final class Writes {
      * @param value the value; its low 8 bits are written
      */
     public static void plain(int port, int value) {
-        Sink s = sink;
+        // The dry cycle's negative port is never journalled.
+        Sink s = port >= 0 ? sink : null;
         if (s == null) {
             NativePort.write(port, value);
         } else {
@@ -96,7 +115,7 @@ public final class Writes {
      * @return System.nanoTime() just after the native call returned
      */
     public static long timed(Kind kind, int port, int value) {
-        Sink s = sink;
+        Sink s = port >= 0 ? sink : null;
         long before = s == null ? 0 : System.nanoTime();
         NativePort.write(port, value);
         long after = System.nanoTime();

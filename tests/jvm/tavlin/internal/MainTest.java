@@ -149,6 +149,23 @@ class MainTest {
         assertEquals(writes, shown(r.written()));
     }
 
+    /** A --gap below a hold it follows is kept as the hold, and a note on one line says so and why. */
+    @ParameterizedTest(name = "[{0}]")
+    @CsvSource(delimiter = '|', value = {
+        "1 5 2 5 --gap 1   | tavlin: --gap 1 ms is shorter than the 5 ms hold before it, so that 0 stands 5 ms: after a pulse's 0 the port rests at least that pulse's hold",
+        "1 5 2 0.5 3 1 --gap 0.25 | tavlin: --gap 0.25 ms is shorter than the 5 ms hold before it, so that 0 stands 5 ms",
+        "1 5 2 5 --gap 5   | ",
+        "1 5 --gap 1       | ",
+    })
+    void aGapBelowAHoldIsAcceptedWithANote(String pulses, String note) {
+        Result r = run(("--any-port --pulse 0x378 " + pulses).split(" "));
+        assertEquals(1, r.status(), r.err());
+        List<String> lines = List.of(r.err().split("\n"));
+        if (note == null) assertFalse(r.err().contains("--gap"), r.err());
+        else assertEquals(1, lines.stream().filter(l -> l.startsWith(note)).count(), r.err());
+        assertEquals(pulses.split(" --gap")[0].split(" ").length / 2, r.written().stream().filter(w -> w.kind() == Writes.Kind.CODE).count());
+    }
+
     /** Writes as {@code kind 0xport=VALUE}, in the order they were made. */
     static String shown(List<Written> written) {
         return String.join(", ", written.stream().sorted(java.util.Comparator.comparingLong(Written::before))

@@ -11,7 +11,9 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.CyclicBarrier;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.LockSupport;
@@ -32,9 +34,12 @@ class PulsesTest {
     /** The stand-in: each write is the moment it is noted, so the list is the order of writes. */
     static final class Recorder implements Pulses.Out {
         private final List<Event> events = new ArrayList<>();
+        /** Runs at the start of each plain write, on its thread, before it is noted. */
+        volatile java.util.function.IntConsumer beforePlain = v -> { };
 
         @Override
         public void plain(int port, int value) {
+            beforePlain.accept(value);
             timed(Writes.Kind.WRITE, port, value);
         }
 
@@ -177,6 +182,39 @@ class PulsesTest {
         assertTrue(out.on(Q).get(0).at < events.get(1).at, "the write to another port waited for this one's pulse");
     }
 
+    /**
+     * A write waits for code 1; a pulse is called after it while it waits; then the write's thread
+     * is held in its write call until well past the time the later pulse was planned to start.
+     * The later pulse still goes after the write: the waiting thread kept its place.
+     */
+    @Test
+    void aWaitingWriteKeepsItsPlaceHoweverLateItsThreadWrites() throws Exception {
+        CountDownLatch laterCalled = new CountDownLatch(1);
+        long[] planned = new long[1];
+        List<Event> atRelease = new ArrayList<>();
+        out.beforePlain = v -> {
+            try {
+                assertTrue(laterCalled.await(10, TimeUnit.SECONDS), "the later pulse was never called");
+            } catch (InterruptedException e) {
+                throw new AssertionError(e);
+            }
+            // Three holds past the later pulse's planned onset: had it not waited, it stood by then.
+            while (System.nanoTime() - (planned[0] + 3 * MS) < 0) LockSupport.parkNanos(MS);
+            atRelease.addAll(out.on(P));
+        };
+        pulses.pulse(P, 1, 20 * MS, false);
+        Thread writer = new Thread(() -> pulses.write(P, 0x80));
+        writer.start();
+        while (writer.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
+        planned[0] = pulses.pulse(P, 2, MS, false);
+        laterCalled.countDown();
+        writer.join();
+        List<Event> events = out.await(P, 5);
+        assertEquals(List.of(1, 0), atRelease.stream().map(Event::value).toList(), "written before the held write was let go");
+        assertEquals(List.of(1, 0, 0x80, 2, 0), events.stream().map(Event::value).toList());
+        assertTrue(events.get(2).at - planned[0] >= 3 * MS, "the write was let go " + (events.get(2).at - planned[0]) + " ns after the planned onset");
+    }
+
     @Test
     void plainWritesFromOtherThreadsNeverLandInsideAPulse() throws Exception {
         AtomicBoolean stop = new AtomicBoolean();
@@ -223,7 +261,27 @@ class PulsesTest {
 
     @Test
     void closingLetsHoldsRunOutThenResetsWhatStandsAndDropsWhatNeverBegan() throws Exception {
+        List<String> notes = new ArrayList<>();
+        Writes.sink(new Writes.Sink() {
+            @Override
+            public void record(Writes.Kind kind, int port, int value, long before, long after) {}
+
+            @Override
+            public synchronized void note(String text) {
+                notes.add(text);
+            }
+        });
+        try {
+            closesAndNotes(notes);
+        } finally {
+            Writes.sink(null);
+        }
+    }
+
+    void closesAndNotes(List<String> notes) throws Exception {
         pulses.pulse(P, 1, 50 * MS, false);
+        // Queued behind code 1: it would end well within the limit, but it never starts.
+        long planned = pulses.pulse(P, 8, MS, false);
         pulses.pulse(Q, 2, 5_000 * MS, false);
         Throwable[] queued = new Throwable[1];
         Thread behind = new Thread(() -> {
@@ -242,6 +300,7 @@ class PulsesTest {
 
         List<Event> p = out.on(P);
         assertEquals(List.of(Writes.Kind.CODE, Writes.Kind.ZERO), p.stream().map(Event::kind).toList(), "a hold that ends within the limit");
+        assertTrue(planned - closing < 500 * MS, "code 8 was planned within the limit");
         assertOrdered(p, Map.of(1, 50 * MS));
         List<Event> q = out.on(Q);
         assertEquals(List.of(Writes.Kind.CODE, Writes.Kind.RESET), q.stream().map(Event::kind).toList(), "a hold past the limit");
@@ -253,6 +312,85 @@ class PulsesTest {
         assertTrue(after.getMessage().contains("shutting down"), after.getMessage());
         pulses.write(P, 6);
         assertEquals(6, out.on(P).get(2).value, "a plain write after the close");
+        String thread = Thread.currentThread().getName();
+        assertEquals(List.of("dropped pulse port=0x378 code=8 hold_ms=1.0 thread=" + thread,
+                "dropped pulse port=0x278 code=3 hold_ms=1.0 thread=" + behind.getName(),
+                "refused pulse port=0x378 code=4 hold_ms=1.0 thread=" + thread),
+                notes.stream().map(n -> n.substring(0, n.indexOf(':'))).toList(), notes.toString());
+    }
+
+    /** A hold near 2^63 ns: the pulse behind it is planned at the latest time nanoTime names, not at once. */
+    @Test
+    void thePlannedOnsetBehindAHugeHoldSaturates() {
+        long huge = Holds.toNanos(9.2e12);
+        long onset = pulses.pulse(P, 1, huge, false);
+        long planned = pulses.pulse(P, 2, MS, false);
+        long now = System.nanoTime();
+        assertTrue(planned - now > huge, "planned " + (planned - now) + " ns from now, behind a hold of " + huge);
+        assertTrue(planned - onset < 0 || planned - onset > huge, "planned behind the first onset by " + (planned - onset));
+        pulses.close(0);
+        assertEquals(List.of(1, 0), out.await(P, 2).stream().map(Event::value).toList());
+    }
+
+    /**
+     * An Error from the code's write call, other than a LinkageError, leaves it unknown whether the
+     * code went out: the pulse is taken as written, its 0 follows after the hold, and the caller
+     * gets the Error. A LinkageError (no library) means nothing was written: the port is free.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"StackOverflowError, true", "UnsatisfiedLinkError, false"})
+    void anErrorFromTheCodesWrite(String error, boolean zeroFollows) {
+        Recorder seen = new Recorder();
+        Pulses failing = new Pulses(new Pulses.Out() {
+            @Override
+            public void plain(int port, int value) {
+                seen.plain(port, value);
+            }
+
+            @Override
+            public long timed(Writes.Kind kind, int port, int value) {
+                // No library: thrown before any write. A stack overflow: thrown after this one.
+                if (kind == Writes.Kind.CODE && error.equals("UnsatisfiedLinkError")) throw new UnsatisfiedLinkError("no library");
+                long at = seen.timed(kind, port, value);
+                if (kind == Writes.Kind.CODE) throw new StackOverflowError();
+                return at;
+            }
+        }, name + "-failing");
+        Class<? extends Throwable> type = error.equals("StackOverflowError") ? StackOverflowError.class : UnsatisfiedLinkError.class;
+        assertThrows(type, () -> failing.pulse(P, 1, 5 * MS, false));
+        failing.write(P, 4);
+        List<Event> events = seen.await(P, zeroFollows ? 3 : 1);
+        assertEquals(zeroFollows ? List.of(1, 0, 4) : List.of(4), events.stream().map(Event::value).toList());
+        if (zeroFollows) assertTrue(events.get(1).at - events.get(0).at >= 5 * MS, "the 0 came " + (events.get(1).at - events.get(0).at) + " ns after");
+    }
+
+    /** requireAccess's dry cycle runs every path once on the dry port, and a real port then finds nothing of it. */
+    @Test
+    void theDryCycleRunsEveryPathOnTheDryPortOnce() {
+        pulses.prepare();
+        pulses.prepare();
+        List<Event> dry = out.on(DryCycle.PORT);
+        assertEquals(List.of("write 0", "code 1", "zero 0", "code 2", "zero 0", "write 0", "code 3", "zero 0"),
+                dry.stream().map(e -> e.kind.label + " " + e.value).toList(), dry.toString());
+        assertEquals(Thread.currentThread().getName(), dry.get(1).thread);
+        assertTrue(dry.stream().filter(e -> e.kind == Writes.Kind.ZERO).allMatch(e -> e.thread.equals(name)), dry.toString());
+        long onset = pulses.pulse(P, 5, MS, false);
+        assertEquals(onset, out.on(P).get(0).at, "a real port is free after the dry cycle");
+    }
+
+    /** The dry port's writes never reach the journal; a real port's do. */
+    @Test
+    void theDryPortIsNeverJournalled() {
+        List<Integer> ports = new ArrayList<>();
+        Writes.sink((kind, port, value, before, after) -> ports.add(port));
+        try {
+            Writes.timed(Writes.Kind.CODE, DryCycle.PORT, 1);
+            Writes.plain(DryCycle.PORT, 0);
+            Writes.plain(P, 0);
+        } finally {
+            Writes.sink(null);
+        }
+        assertEquals(List.of(P), ports);
     }
 
     @Test
@@ -270,24 +408,6 @@ class PulsesTest {
         pulses.pulse(P, 10, 0, true);
         List<Event> events = out.await(P, 4);
         assertEquals(List.of(9, 0, 10, 0), events.stream().map(Event::value).toList());
-    }
-
-    @Test
-    void aFailingCodeWriteLeavesThePortFree() {
-        Pulses failing = new Pulses(new Pulses.Out() {
-            @Override
-            public void plain(int port, int value) {
-                out.plain(port, value);
-            }
-
-            @Override
-            public long timed(Writes.Kind kind, int port, int value) {
-                throw new UnsatisfiedLinkError("no library");
-            }
-        }, "test-failing");
-        assertThrows(UnsatisfiedLinkError.class, () -> failing.pulse(P, 1, MS, false));
-        failing.write(P, 4);
-        assertEquals(List.of(4), out.on(P).stream().map(Event::value).toList(), "a plain write after the failed pulse");
     }
 
     @Test
