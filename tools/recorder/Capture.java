@@ -26,8 +26,9 @@ import java.util.regex.Pattern;
  *
  * <p>One thread reads every socket through one Selector. It blocks while the ports are quiet, so
  * that the recorder does not take from the emulated PC the processor it watches; once a byte
- * came it polls for SPIN_NANOS more, so that the bytes of a burst, microseconds apart, are read
- * one by one and keep stamps of their own instead of sharing the stamp of one late read.
+ * came it polls for SPIN_NANOS more, so that the rest of a burst, bytes microseconds apart, is
+ * read as each comes instead of sharing the stamp of one late read. Its cost is then a share of
+ * one processor that grows with the bytes, never a processor per socket.
  */
 final class Capture {
     private static final Pattern NAME = Pattern.compile("port-(0x[0-9a-fA-F]+)\\.sock");
