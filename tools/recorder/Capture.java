@@ -8,11 +8,14 @@ import java.nio.ByteBuffer;
 import java.nio.channels.Pipe;
 import java.nio.channels.ReadableByteChannel;
 import java.nio.channels.SelectableChannel;
+import java.nio.channels.SelectionKey;
+import java.nio.channels.Selector;
 import java.nio.channels.SocketChannel;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Iterator;
 import java.util.List;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -20,9 +23,19 @@ import java.util.regex.Pattern;
 /**
  * The host side of machine/run --record: one client on each of QEMU's sockets, stamping every
  * byte with System.nanoTime (CLOCK_MONOTONIC) as it arrives, until QEMU closes the socket.
+ *
+ * <p>One thread reads every socket through one Selector. It blocks while the ports are quiet, so
+ * that the recorder does not take from the emulated PC the processor it watches; once a byte
+ * came it polls for SPIN_NANOS more, so that the rest of a burst, bytes microseconds apart, is
+ * read as each comes instead of sharing the stamp of one late read. Its cost is then a share of
+ * one processor that grows with the bytes, never a processor per socket.
  */
 final class Capture {
     private static final Pattern NAME = Pattern.compile("port-(0x[0-9a-fA-F]+)\\.sock");
+    /** How long the reader polls after the last byte before it blocks again: a burst's spacing. */
+    private static final long SPIN_NANOS = 200_000;
+    /** How often the sockets QEMU has not made yet are looked for. */
+    private static final long LOOK_MILLIS = 5;
 
     /** The bytes one socket delivered, with the host's nanoTime at which each read returned. */
     static final class Stream {
@@ -55,65 +68,158 @@ final class Capture {
     }
 
     /**
-     * Records from every socket at once. QEMU makes them one after the other, each once the one
-     * before has its client, so each is waited for on its own thread.
+     * Records from every socket at once, until QEMU has closed each; throws the first socket's
+     * failure, in the order given, once every other has ended. QEMU makes the sockets one after
+     * the other, each once the one before has its client, so those not there yet are looked for
+     * between reads, each for up to waitNanos from the call.
      */
-    static List<Stream> record(List<Path> sockets, long waitNanos) throws IOException, InterruptedException {
+    static List<Stream> record(List<Path> sockets, long waitNanos) throws IOException {
+        long deadline = System.nanoTime() + waitNanos;
         List<Stream> streams = new ArrayList<>();
-        List<Thread> threads = new ArrayList<>();
+        List<Awaited> waiting = new ArrayList<>();
         for (Path socket : sockets) {
             Stream s = new Stream(portOf(socket));
             streams.add(s);
-            Thread t = new Thread(() -> {
-                try {
-                    read(socket, s, waitNanos);
-                } catch (IOException e) {
-                    s.failure = e;
-                }
-            }, "record " + socket.getFileName());
-            t.setPriority(Thread.MAX_PRIORITY);
-            threads.add(t);
-            t.start();
+            waiting.add(new Awaited(socket, s));
         }
-        for (Thread t : threads) t.join();
+        warmUp();
+        try (Reader reader = new Reader()) {
+            while (!waiting.isEmpty() || reader.open > 0) {
+                for (Iterator<Awaited> i = waiting.iterator(); i.hasNext(); ) {
+                    Awaited a = i.next();
+                    try {
+                        SocketChannel channel = connect(a.socket);
+                        if (channel == null) continue;
+                        reader.add(channel, a.stream);
+                        i.remove();
+                    } catch (IOException e) {
+                        a.last = e;
+                    }
+                }
+                if (!waiting.isEmpty() && System.nanoTime() >= deadline) {
+                    for (Awaited a : waiting) {
+                        a.stream.failure = new IOException("QEMU did not open " + a.socket + " in time"
+                                + (a.last == null ? "" : " (" + a.last.getMessage() + ")"));
+                    }
+                    waiting.clear();
+                }
+                reader.pump(waiting.isEmpty() ? 0 : LOOK_MILLIS);
+            }
+        }
         for (Stream s : streams) {
             if (s.failure != null) throw s.failure;
         }
         return streams;
     }
 
-    private static void read(Path socket, Stream s, long waitNanos) throws IOException {
-        long deadline = System.nanoTime() + waitNanos;
-        warmUp();
-        try (SocketChannel channel = connect(socket, deadline)) {
-            pump(channel, s);
-            s.closed = System.nanoTime();
+    /** A socket QEMU has not made yet, and why the last try to connect to it failed. */
+    private static final class Awaited {
+        final Path socket;
+        final Stream stream;
+        IOException last;
+
+        Awaited(Path socket, Stream stream) {
+            this.socket = socket;
+            this.stream = stream;
         }
     }
 
-    /**
-     * Polls, not blocks: a woken thread stamps a byte tens of microseconds late, and bytes a few
-     * microseconds apart would share one stamp. It costs a core while QEMU runs.
-     */
-    private static <C extends SelectableChannel & ReadableByteChannel> void pump(C channel, Stream s) throws IOException {
-        channel.configureBlocking(false);
-        ByteBuffer buffer = ByteBuffer.allocateDirect(4096);
-        for (int n; (n = channel.read(buffer)) >= 0; ) {
-            if (n == 0) {
-                Thread.onSpinWait();
-                continue;
+    /** The socket's channel once QEMU listens on it, null while it does not exist yet. */
+    private static SocketChannel connect(Path socket) throws IOException {
+        if (!Files.exists(socket)) return null;
+        SocketChannel channel = SocketChannel.open(StandardProtocolFamily.UNIX);
+        try {
+            channel.connect(UnixDomainSocketAddress.of(socket));
+            return channel;
+        } catch (IOException e) {
+            channel.close();
+            throw e;
+        }
+    }
+
+    /** Every open channel under one Selector, each with the stream its bytes go to. */
+    private static final class Reader implements AutoCloseable {
+        private final Selector selector = Selector.open();
+        private final ByteBuffer buffer = ByteBuffer.allocateDirect(4096);
+        /** Channels not yet closed by their peer nor failed. */
+        int open;
+
+        Reader() throws IOException {}
+
+        <C extends SelectableChannel & ReadableByteChannel> void add(C channel, Stream s) throws IOException {
+            try {
+                channel.configureBlocking(false);
+                channel.register(selector, SelectionKey.OP_READ, s);
+            } catch (IOException e) {
+                channel.close();
+                throw e;
             }
-            long t = System.nanoTime();
-            buffer.flip();
-            while (buffer.hasRemaining()) s.add(t, buffer.get() & 0xFF);
-            buffer.clear();
+            open++;
+        }
+
+        /**
+         * Waits up to timeoutMillis (0: until a byte or a close) for the channels, reads what
+         * came, then polls until none has had a byte for SPIN_NANOS.
+         */
+        void pump(long timeoutMillis) throws IOException {
+            if (open == 0) {
+                if (timeoutMillis > 0) selector.select(timeoutMillis);
+                return;
+            }
+            if (selector.select(this::take, timeoutMillis) == 0) return;
+            long quiet = System.nanoTime();
+            while (open > 0) {
+                if (selector.selectNow(this::take) > 0) {
+                    quiet = System.nanoTime();
+                } else if (System.nanoTime() - quiet >= SPIN_NANOS) {
+                    return;
+                } else {
+                    Thread.onSpinWait();
+                }
+            }
+        }
+
+        private void take(SelectionKey key) {
+            Stream s = (Stream) key.attachment();
+            try {
+                int n = ((ReadableByteChannel) key.channel()).read(buffer);
+                long t = System.nanoTime();
+                if (n < 0) {
+                    s.closed = t;
+                    end(key);
+                    return;
+                }
+                buffer.flip();
+                while (buffer.hasRemaining()) s.add(t, buffer.get() & 0xFF);
+            } catch (IOException e) {
+                s.failure = e;
+                end(key);
+            } finally {
+                buffer.clear();
+            }
+        }
+
+        private void end(SelectionKey key) {
+            open--;
+            try {
+                key.channel().close();
+            } catch (IOException e) {
+                Stream s = (Stream) key.attachment();
+                if (s.failure == null) s.failure = e;
+            }
+        }
+
+        @Override
+        public void close() throws IOException {
+            for (SelectionKey key : selector.keys()) key.channel().close();
+            selector.close();
         }
     }
 
     /**
-     * Runs pump over a pipe fed byte by byte before QEMU's first byte, so that the JIT has
-     * compiled both of its paths: otherwise the first bytes land in a deoptimisation and arrive
-     * stamped together, a hundred microseconds late.
+     * Reads a pipe fed byte by byte through the same Reader before QEMU's first byte, so that the
+     * JIT has compiled its paths: otherwise the first bytes are read by the interpreter and a
+     * compilation's deoptimisation, tens of microseconds late.
      */
     private static void warmUp() throws IOException {
         Pipe pipe = Pipe.open();
@@ -129,36 +235,14 @@ final class Capture {
             }
         }, "recorder warm-up");
         feeder.start();
-        try (Pipe.SourceChannel source = pipe.source()) {
-            pump(source, new Stream(-1));
+        try (Reader reader = new Reader()) {
+            reader.add(pipe.source(), new Stream(-1));
+            while (reader.open > 0) reader.pump(0);
         }
         try {
             feeder.join();
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
         }
-    }
-
-    private static SocketChannel connect(Path socket, long deadline) throws IOException {
-        IOException last = null;
-        while (System.nanoTime() < deadline) {
-            if (Files.exists(socket)) {
-                SocketChannel channel = SocketChannel.open(StandardProtocolFamily.UNIX);
-                try {
-                    channel.connect(UnixDomainSocketAddress.of(socket));
-                    return channel;
-                } catch (IOException e) {
-                    channel.close();
-                    last = e;
-                }
-            }
-            try {
-                Thread.sleep(5);
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-                throw new IOException("interrupted while waiting for " + socket);
-            }
-        }
-        throw new IOException("QEMU did not open " + socket + " in time" + (last == null ? "" : " (" + last.getMessage() + ")"));
     }
 }

@@ -38,7 +38,7 @@ final class Recorded {
                 samples.add(new Recording.Sample(t, t, s.port, s.values[i], null));
             }
         }
-        // Each socket has its own thread, so a byte sent just before the end mark may be stamped after it.
+        // The sockets that had bytes are read one after another, so a byte sent just before the end mark may be stamped after it.
         // A command that never ended (the emulated PC was stopped) ran until QEMU closed the socket.
         long end = marks.size > 1 ? Math.max(marks.nanos[1], last) : marks.closed > 0 ? Math.max(marks.closed, last) : last;
         return new Recording(ports, samples, end == Long.MIN_VALUE ? -1 : Math.max(0, Recording.wholeMicros(end - zero)));

@@ -32,9 +32,13 @@ final class Recording {
     static final String HEADER = "time_ms,port,value";
 
     /**
-     * A width the recorder reports may be off by this much, 1 in 100 times: scripts/bench
-     * --timing measured its error on an interval at 1.06 ms at the 99th percentile, 4.04 ms at
-     * worst (docs/performance.md). Each byte is stamped when the host reads it from QEMU's socket.
+     * A width the recorder reports may be off by this much, 1 in 100 times, on a quiet host:
+     * scripts/bench --recorder measured its error on an interval at 1.06 ms at the 99th
+     * percentile, 4.04 ms at worst (docs/recording.md). Each byte is stamped when the host reads
+     * it from QEMU's socket, by a thread that a busy host wakes late. Those figures date from a
+     * thread per socket that polled all the time; reading them all from one thread that sleeps
+     * while they are quiet measured alike beside it on a busy host (p99 2.8 and 5.7 ms, against
+     * 5.4 ms for the polling one).
      */
     static final long RECORDER_ERROR_P99_NS = 1_100_000, RECORDER_ERROR_MAX_NS = 4_100_000;
 
