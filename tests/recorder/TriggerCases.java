@@ -21,7 +21,7 @@ public final class TriggerCases {
         int port = Integer.decode(args[1]);
         switch (args[0]) {
             case "order" -> order(port);
-            case "start" -> start(port);
+            case "start" -> start(port, Integer.decode(args[2]));
             case "exit" -> exit(port, Integer.decode(args[2]), Double.parseDouble(args[3]), args[4]);
             case "virtual" -> virtual(port);
             case "require" -> require(port);
@@ -59,28 +59,55 @@ public final class TriggerCases {
         System.out.println("TAVLIN-DONE order");
     }
 
-    private static void start(int port) {
+    /**
+     * startPulse never waits for its 0: the caller's next write, to another port, comes between
+     * the code and the 0, whatever the scheduler does, since the hold is seconds long.
+     */
+    private static void start(int port, int marker) {
         Port.requireAccess(port);
+        Port.requireAccess(marker);
         long called = System.nanoTime();
-        long onset = Port.startPulse(port, 0x33, 50);
+        long onset = Port.startPulse(port, 0x33, 3000);
         long back = System.nanoTime();
-        System.out.printf("returned %.3f ms after the call, %.3f ms after the onset; hold 50 ms%n", (back - called) / 1e6, (back - onset) / 1e6);
+        Port.write(marker, 0x5a);
+        System.out.printf("returned %.3f ms after the call, %.3f ms after the onset; hold 3000 ms%n", (back - called) / 1e6, (back - onset) / 1e6);
         // The 0 comes from Tavlin's thread while this one sleeps; the JVM then ends normally.
-        LockSupport.parkNanos(300 * MS);
+        LockSupport.parkNanos(3500 * MS);
         System.out.println("TAVLIN-DONE start");
     }
 
-    /** A pulse, then the JVM ends in the middle of its hold: System.exit, main's return, or a signal. */
+    /** When main called System.exit or returned, by System.nanoTime; 0 until then. */
+    private static volatile long ending;
+
+    /**
+     * A pulse, then the JVM ends in the middle of its hold: System.exit, main's return, or a signal.
+     * A hook of this program's notes, by the guest's clock, when main ended and when the JVM began
+     * its hooks, beside Tavlin's, so that the check measures the shutdown hook's limit from the
+     * JVM's end and not from the code. Nothing slow comes between the code and the end: class
+     * loading under emulation takes seconds, which would move the end past the hold.
+     */
     private static void exit(int port, int code, double hold, String how) {
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            long hooks = System.nanoTime();
+            // Printed without string concatenation, whose first use would load classes here.
+            System.out.print("ending ");
+            System.out.println(ending);
+            System.out.print("hooks ");
+            System.out.println(hooks);
+        }));
         Port.startPulse(port, code, hold);
-        System.out.println("standing " + tid("tavlin-pulses"));
+        System.out.println("standing");
         switch (how) {
             case "exit" -> {
                 LockSupport.parkNanos(100 * MS);
+                ending = System.nanoTime();
                 System.exit(0);
             }
-            case "return" -> LockSupport.parkNanos(100 * MS);
-            case "signal" -> LockSupport.parkNanos(60_000 * MS);
+            case "return" -> {
+                LockSupport.parkNanos(100 * MS);
+                ending = System.nanoTime();
+            }
+            case "signal" -> LockSupport.parkNanos(120_000 * MS);
             default -> throw new IllegalArgumentException("unknown ending " + how);
         }
     }

@@ -24,6 +24,19 @@ public final class TriggerVerdict {
      */
     private static final double RECORDER_ERROR_MS = 4;
     private static final int ENDED = 0xEE;
+    /** The shutdown hook's limit and its grace, a tenth of it: Shutdown.LIMIT_NANOS, in ms. */
+    private static final double LIMIT_MS = 1000, GRACE_MS = 100;
+    /**
+     * How much later than its limit and grace the hook's 0 may come after the JVM's end, by the
+     * guest's clock, which runs on while the host gives QEMU no processor: the JVM's own start of
+     * its hooks and the wake of the thread that writes the 0, on a busy two-processor host. The
+     * worst of 20 runs there came 399 ms past the grace (docs/timing.md#at-the-jvms-end). A limit
+     * twice as long, or a hook that waits for the hold, fails it; one measured from the code
+     * instead of the end fails the lower bound.
+     */
+    private static final double EXIT_MARGIN_MS = 500;
+    /** The start case's marker: a byte the caller writes to this port once startPulse returns. */
+    private static final int MARKER_PORT = 0xe0fa, MARKER = 0x5a;
 
     record Byte(double ms, int value) {}
 
@@ -60,15 +73,13 @@ public final class TriggerVerdict {
             }
             case "start" -> {
                 status(0);
-                pulses(0xe0f2, List.of(0x33, 0), Map.of(0x33, 50.0));
-                String[] f = line(log, "returned ").split(" ");
-                double sinceOnset = Double.parseDouble(f[6]);
-                check(sinceOnset < 50, "startPulse returned " + sinceOnset + " ms after the onset, not before its 50 ms hold ended");
+                pulses(0xe0f2, List.of(0x33, 0), Map.of(0x33, 3000.0));
+                marked(0xe0f2);
             }
-            case "exit_short" -> ended(0xe0f3, 0x55, 500, 0, 500);
-            case "exit_long" -> ended(0xe0f4, 0x66, 3000, 0, 1000);
-            case "main_returns" -> ended(0xe0f5, 0x77, 300, 0, 300);
-            case "sigterm" -> ended(0xe0f6, 0x44, 500, 143, 500);
+            case "exit_short" -> ended(0xe0f3, 0x55, 800, 0, "ending");
+            case "exit_long" -> ended(0xe0f4, 0x66, 10_000, 0, "ending");
+            case "main_returns" -> ended(0xe0f5, 0x77, 800, 0, "ending");
+            case "sigterm" -> ended(0xe0f6, 0x44, 60_000, 143, "hooks");
             case "virtual21", "virtual25" -> virtual(name.equals("virtual21") ? 0xe0f7 : 0xe0f8, log);
             case "require_root" -> {
                 status(0);
@@ -83,19 +94,67 @@ public final class TriggerVerdict {
         }
     }
 
-    /** A pulse the JVM's end cut into: the code stands at least {@code least} ms, its 0 comes, then the byte after the JVM. */
-    private void ended(int port, int code, double hold, int status, double least) throws IOException {
+    /**
+     * startPulse did not wait for its 0: the caller's marker, written on another port once the
+     * call returned, came between the code and the 0, by the order of the write calls and by the
+     * recorder. With a hold of seconds no scheduler reverses them, so the order is the proof.
+     */
+    private void marked(int port) throws IOException {
+        List<Integer> values = bytes(MARKER_PORT).stream().map(Byte::value).toList();
+        check(values.equals(List.of(MARKER)), String.format("port 0x%x received %s, want the caller's marker [%d]", MARKER_PORT, values, MARKER));
+        List<Integer> order = new ArrayList<>();
+        for (long[] call : stamps(-1)) if (call[2] == port || call[2] == MARKER_PORT) order.add((int) call[2]);
+        check(order.equals(List.of(port, MARKER_PORT, port)), String.format("the write calls went to %s, want the code's port 0x%x,"
+                + " the marker's 0x%x, then the 0's: startPulse waited for its 0", hex(order), port, MARKER_PORT));
+        List<Byte> pulse = bytes(port), marker = bytes(MARKER_PORT);
+        if (pulse.size() == 2 && marker.size() == 1) {
+            System.out.printf("recorded: the marker came %.3f ms after the code and %.3f ms before its 0%n",
+                    marker.get(0).ms - pulse.get(0).ms, pulse.get(1).ms - marker.get(0).ms);
+            check(pulse.get(0).ms < marker.get(0).ms && marker.get(0).ms < pulse.get(1).ms, String.format(
+                    "the recorder saw the marker at %.3f ms, not between the code at %.3f and its 0 at %.3f", marker.get(0).ms, pulse.get(0).ms, pulse.get(1).ms));
+        }
+    }
+
+    /**
+     * A pulse the JVM's end cut into. {@code from} names the line with the guest's stamp of the
+     * end: "ending", main's System.exit or return, or "hooks", the JVM's start of its hooks, for a
+     * signal. A hold within the hook's limit stands in full; a longer one stands until the limit
+     * after the end, and no later than its grace and EXIT_MARGIN_MS. Then the byte after the JVM.
+     */
+    private void ended(int port, int code, double hold, int status, String from) throws IOException {
         status(status);
         List<Byte> got = bytes(port);
         List<Integer> values = got.stream().map(Byte::value).toList();
         check(values.equals(List.of(code, 0, ENDED)), String.format("port 0x%x received %s, want [%d, 0, %d]: the code, its 0, then the byte written once the JVM had ended", port, values, code, ENDED));
         List<long[]> calls = stamps(port);
+        String log = read(".log");
         if (calls.size() != 2 || got.size() != 3) return;
-        double written = (calls.get(1)[0] - calls.get(0)[0]) / 1e6, recorded = got.get(1).ms - got.get(0).ms;
-        System.out.printf("recorded: code 0x%x stood %.3f ms (write calls %.3f ms apart) of a %.0f ms hold%n", code, recorded, written, hold);
-        check(written >= least, "the code stood " + written + " ms by the write calls, less than " + least);
-        noteRecorded(recorded >= least - RECORDER_ERROR_MS, "the recorder saw the code stand " + recorded + " ms, less than " + least);
-        if (least < hold) check(written < hold, "the shutdown hook waited out the whole " + hold + " ms hold, past its limit");
+        long codeAt = calls.get(0)[0], zeroAt = calls.get(1)[0];
+        long endAt = Long.parseLong(line(log, from + " ").split(" ")[1]), hooksAt = Long.parseLong(line(log, "hooks ").split(" ")[1]);
+        double written = (zeroAt - codeAt) / 1e6, recorded = got.get(1).ms - got.get(0).ms, ended = (endAt - codeAt) / 1e6, after = (zeroAt - endAt) / 1e6;
+        System.out.printf("recorded: code 0x%x stood %.3f ms (write calls %.3f ms apart) of a %.0f ms hold; by the guest's clock the JVM"
+                + " ended %.3f ms after the code, began its hooks %.3f ms after that, and the 0 came %.3f ms after the end%n",
+                code, recorded, written, hold, ended, (hooksAt - endAt) / 1e6, after);
+        check(endAt != 0 && ended > 0, "the case noted no end after the code: " + from + " " + endAt);
+        if (hold <= LIMIT_MS) {
+            check(ended < hold, String.format("the JVM ended %.3f ms after the code, after its %.0f ms hold: the case shows nothing of the shutdown hook", ended, hold));
+            check(written >= hold, String.format("the code stood %.3f ms by the write calls, less than its %.0f ms hold, which the hook's limit covers", written, hold));
+            noteRecorded(recorded >= hold - RECORDER_ERROR_MS, "the recorder saw the code stand " + recorded + " ms, less than " + hold);
+            return;
+        }
+        double latest = LIMIT_MS + GRACE_MS + EXIT_MARGIN_MS;
+        check(ended + latest < hold, String.format("the JVM ended %.3f ms after the code, too late for the hook's limit to cut the %.0f ms hold", ended, hold));
+        // The hook starts after the end, so its limit ends at least LIMIT_MS after it; a signal's
+        // end is the JVM's start of its hooks, which comes with Tavlin's, in no fixed order.
+        double least = from.equals("ending") ? after : written;
+        check(least >= LIMIT_MS, String.format("the code stood %.3f ms after the %s, less than the hook's %.0f ms limit", least, from.equals("ending") ? "end" : "code", LIMIT_MS));
+        check(after <= latest, String.format("the hook's 0 came %.3f ms after the end, past its %.0f ms limit, its %.0f ms grace and the %.0f ms margin",
+                after, LIMIT_MS, GRACE_MS, EXIT_MARGIN_MS));
+        noteRecorded(recorded >= LIMIT_MS - RECORDER_ERROR_MS, "the recorder saw the code stand " + recorded + " ms, less than " + LIMIT_MS);
+    }
+
+    private static List<String> hex(List<Integer> ports) {
+        return ports.stream().map(p -> String.format("0x%x", p)).toList();
     }
 
     private void virtual(int port, String log) throws IOException {
@@ -186,7 +245,7 @@ public final class TriggerVerdict {
         return got;
     }
 
-    /** The case's write calls to the port: guest nanoTime and OS thread. */
+    /** The case's write calls to the port, or to every port for -1: guest nanoTime, OS thread and port. */
     private List<long[]> stamps(int port) throws IOException {
         List<long[]> calls = new ArrayList<>();
         Path p = dir.resolve(name + ".stamps");
@@ -196,7 +255,7 @@ public final class TriggerVerdict {
         }
         for (String line : Files.readAllLines(p)) {
             String[] f = line.split(" ");
-            if (Integer.parseInt(f[1]) == port) calls.add(new long[] {Long.parseLong(f[0]), Long.parseLong(f[2])});
+            if (port < 0 || Integer.parseInt(f[1]) == port) calls.add(new long[] {Long.parseLong(f[0]), Long.parseLong(f[2]), Integer.parseInt(f[1])});
         }
         return calls;
     }

@@ -4,9 +4,11 @@ package tavlin.internal;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
@@ -23,7 +25,8 @@ import org.junit.jupiter.params.provider.CsvSource;
 
 /**
  * The per-port order with a stand-in for the native writes, which notes each write with the
- * time it returned and the thread that made it. Durations are checked as "at least" only.
+ * time it returned and the thread that made it. Durations are checked as "at least" only; what
+ * must not wait is shown by order, never by how fast this machine ran.
  */
 class PulsesTest {
     static final int P = 0x378, Q = 0x278;
@@ -31,11 +34,24 @@ class PulsesTest {
 
     record Event(Writes.Kind kind, int port, int value, long at, String thread) {}
 
+    /**
+     * How long a wait for writes that are due may take: a bound on a stall, not a measure. The
+     * writes come within milliseconds; a minute holds on any machine, however busy.
+     */
+    static final long STALL = 60_000 * MS;
+
     /** The stand-in: each write is the moment it is noted, so the list is the order of writes. */
     static final class Recorder implements Pulses.Out {
         private final List<Event> events = new ArrayList<>();
         /** Runs at the start of each plain write, on its thread, before it is noted. */
         volatile java.util.function.IntConsumer beforePlain = v -> { };
+        /**
+         * While 0 or more: a pulse's 0 is written only once a write to this port has been noted
+         * (or after STALL), so that a write that must not wait for the 0 is shown by coming before
+         * it. Should that write wait for the 0 after all, the two wait for each other until STALL
+         * and the order shows the fault.
+         */
+        volatile int zeroAfterWriteTo = -1;
 
         @Override
         public void plain(int port, int value) {
@@ -44,23 +60,40 @@ class PulsesTest {
         }
 
         @Override
-        public synchronized long timed(Writes.Kind kind, int port, int value) {
-            long t = System.nanoTime();
-            events.add(new Event(kind, port, value, t, Thread.currentThread().getName()));
-            return t;
+        public long timed(Writes.Kind kind, int port, int value) {
+            int after = zeroAfterWriteTo;
+            if (kind == Writes.Kind.ZERO && after >= 0) awaitAny(after, Writes.Kind.WRITE, false);
+            synchronized (this) {
+                long t = System.nanoTime();
+                events.add(new Event(kind, port, value, t, Thread.currentThread().getName()));
+                return t;
+            }
         }
 
         synchronized List<Event> on(int port) {
             return events.stream().filter(e -> e.port == port).toList();
         }
 
-        /** The port's writes once there are {@code n}, waiting up to 10 s for them. */
+        synchronized List<Event> all() {
+            return List.copyOf(events);
+        }
+
+        /** The port's writes once there are {@code n}, waiting up to STALL for them. */
         List<Event> await(int port, int n) {
-            long end = System.nanoTime() + 10_000 * MS;
-            while (on(port).size() < n && System.nanoTime() < end) LockSupport.parkNanos(MS);
+            long end = System.nanoTime() + STALL;
+            while (on(port).size() < n && System.nanoTime() - end < 0) LockSupport.parkNanos(MS);
             List<Event> got = on(port);
             assertEquals(n, got.size(), () -> "writes to port " + port + ": " + got);
             return got;
+        }
+
+        /** Whether a write of this kind to the port was noted within STALL; asserted if {@code must}. */
+        boolean awaitAny(int port, Writes.Kind kind, boolean must) {
+            long end = System.nanoTime() + STALL;
+            boolean seen;
+            while (!(seen = on(port).stream().anyMatch(e -> e.kind == kind)) && System.nanoTime() - end < 0) LockSupport.parkNanos(MS);
+            if (must) assertTrue(seen, () -> "no " + kind + " to port " + port + " within a minute: " + on(port));
+            return seen;
         }
     }
 
@@ -104,6 +137,8 @@ class PulsesTest {
         Thread a = new Thread(() -> onsets[0] = start(first, P, 0x21, 10 * MS));
         Thread b = new Thread(() -> onsets[1] = start(second, P, 0x42, 10 * MS));
         a.start();
+        // From a's code, not from its start: a thread that has not run yet has not called.
+        out.await(P, 1);
         LockSupport.parkNanos(3 * MS);
         b.start();
         a.join();
@@ -158,28 +193,33 @@ class PulsesTest {
         assertEquals(n, events.stream().filter(e -> e.kind == Writes.Kind.CODE).map(Event::value).distinct().count());
     }
 
+    /** The caller's next write, to another port, comes before the 0, which waits for it. */
     @Test
     void startPulseReturnsBeforeItsZeroWhichTavlinsThreadWrites() {
-        long onset = pulses.pulse(P, 5, 1_000 * MS, false);
-        List<Event> now = out.on(P);
-        assertEquals(1, now.size(), "at startPulse's return: " + now);
-        assertEquals(onset, now.get(0).at);
-        assertEquals(Thread.currentThread().getName(), now.get(0).thread, "the code of a pulse on a free port");
+        out.zeroAfterWriteTo = Q;
+        long onset = pulses.pulse(P, 5, MS, false);
+        pulses.write(Q, 0x5a);
         List<Event> events = out.await(P, 2);
-        assertOrdered(events, Map.of(5, 1_000 * MS));
+        assertEquals(List.of("code " + P, "write " + Q, "zero " + P), out.all().stream()
+                .map(e -> e.kind.label + " " + e.port).toList(), "startPulse waited for its 0");
+        assertEquals(onset, events.get(0).at);
+        assertEquals(Thread.currentThread().getName(), events.get(0).thread, "the code of a pulse on a free port");
+        assertOrdered(events, Map.of(5, MS));
         assertEquals(name, events.get(1).thread);
     }
 
     @Test
     void aWriteWaitsForThePulsesCalledBeforeItButNotForOtherPorts() {
+        out.zeroAfterWriteTo = Q;
         pulses.pulse(P, 1, 100 * MS, false);
-        pulses.pulse(P, 2, 100 * MS, false);
         pulses.write(Q, 9);
+        pulses.pulse(P, 2, 100 * MS, false);
         pulses.write(P, 7);
         List<Event> events = out.await(P, 5);
         assertEquals(List.of(1, 0, 2, 0, 7), events.stream().map(Event::value).toList());
         assertOrdered(events, Map.of(1, 100 * MS, 2, 100 * MS));
-        assertTrue(out.on(Q).get(0).at < events.get(1).at, "the write to another port waited for this one's pulse");
+        List<Event> all = out.all();
+        assertTrue(all.indexOf(out.on(Q).get(0)) < all.indexOf(events.get(1)), "the write to another port waited for this one's pulse: " + all);
     }
 
     /**
@@ -226,6 +266,8 @@ class PulsesTest {
             writers.add(t);
             t.start();
         }
+        // The writers are running before the first pulse, so that they contend with every one.
+        out.awaitAny(P, Writes.Kind.WRITE, true);
         Map<Integer, Long> holds = new HashMap<>();
         for (int i = 1; i <= 20; i++) {
             holds.put(i, MS / 2);
@@ -237,7 +279,6 @@ class PulsesTest {
         for (Thread t : writers) t.join();
         List<Event> events = out.on(P);
         assertEquals(20, events.stream().filter(e -> e.kind == Writes.Kind.CODE).count());
-        assertTrue(events.stream().anyMatch(e -> e.kind == Writes.Kind.WRITE), "no plain write got through");
         List<Event> pulsesOnly = new ArrayList<>();
         for (int i = 0; i < events.size(); i++) {
             Event e = events.get(i);
@@ -259,6 +300,7 @@ class PulsesTest {
         assertOrdered(out.await(P, 2), Map.of(3, 20 * MS));
     }
 
+    /** A limit of 1 s, as the hook's, leaves the 50 ms hold 950 ms for its 0 on a busy machine. */
     @Test
     void closingLetsHoldsRunOutThenResetsWhatStandsAndDropsWhatNeverBegan() throws Exception {
         List<String> notes = new ArrayList<>();
@@ -294,7 +336,7 @@ class PulsesTest {
         behind.start();
         while (behind.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
         long closing = System.nanoTime();
-        pulses.close(500 * MS);
+        pulses.close(1_000 * MS);
         long closed = System.nanoTime();
         behind.join();
 
@@ -304,7 +346,7 @@ class PulsesTest {
         assertOrdered(p, Map.of(1, 50 * MS));
         List<Event> q = out.on(Q);
         assertEquals(List.of(Writes.Kind.CODE, Writes.Kind.RESET), q.stream().map(Event::kind).toList(), "a hold past the limit");
-        assertTrue(q.get(1).at - closing >= 500 * MS && q.get(1).at <= closed, "reset at " + (q.get(1).at - closing) + " ns");
+        assertTrue(q.get(1).at - closing >= 1_000 * MS && q.get(1).at <= closed, "reset at " + (q.get(1).at - closing) + " ns");
         assertEquals(name, q.get(1).thread);
         assertTrue(queued[0] instanceof IllegalStateException, "the pulse that never began: " + queued[0]);
 
@@ -393,11 +435,10 @@ class PulsesTest {
         assertEquals(List.of(P), ports);
     }
 
+    /** Given an hour, it returns within STALL: it has nothing to wait for. */
     @Test
     void closingWithNothingStandingReturnsAtOnce() {
-        long t = System.nanoTime();
-        pulses.close(10_000 * MS);
-        assertTrue(System.nanoTime() - t < 5_000 * MS, "close waited for nothing");
+        assertTimeoutPreemptively(Duration.ofNanos(STALL), () -> pulses.close(3_600_000 * MS), "close waited for nothing");
         assertThrows(IllegalStateException.class, () -> pulses.pulse(P, 1, 0, false));
         assertTrue(out.on(P).isEmpty());
     }
