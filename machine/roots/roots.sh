@@ -41,6 +41,27 @@ tavlin_enter_problem() {
   return 0
 }
 
+# tavlin_root_mounts OUTER-NS PID ROOT: the inner half of entering ROOT, for the process PID that an
+# outer half started with unshare in a private mount namespace, OUTER-NS being the namespace that
+# the outer half ran in. Run anywhere else its mounts would land on the host, and an inherited
+# variable or a command line copied by hand can lead there, so it first makes sure that it is PID,
+# in a mount namespace other than OUTER-NS, with / private; if not, it returns 2 having mounted
+# nothing. Then ROOT is made a mount point, as a machine's / is and as tools that unshare a mount
+# namespace inside need, and gets proc, sysfs, and this machine's /dev with a devpts and a
+# /dev/shm of its own, so that nothing in ROOT shares ptys or shared memory with the host.
+tavlin_root_mounts() {
+  local outer=$1 pid=$2 root=$3
+  [[ $$ == "$pid" && $outer =~ ^mnt:\[[0-9]+\]$ && $(readlink /proc/self/ns/mnt) != "$outer" &&
+    $(findmnt -no PROPAGATION /) == private ]] || return 2
+  # Chained, since a caller that tells 2 from 1 runs this where errexit does not apply.
+  mount --rbind "$root" "$root" &&
+    mount -t proc proc "$root/proc" &&
+    mount -t sysfs sysfs "$root/sys" &&
+    mount --bind /dev "$root/dev" &&
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts" &&
+    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || return 1
+}
+
 # Dies unless this process can build the root that WHAT names.
 tavlin_root_can_build() {
   local problem
