@@ -53,7 +53,11 @@ final class JournalBuffer implements Writes.Sink {
     private final int[] values = new int[CAPACITY];
     private final long[] befores = new long[CAPACITY];
     private final long[] afters = new long[CAPACITY];
-    private final Thread[] threads = new Thread[CAPACITY];
+    /**
+     * The writing thread's name as it was at the write: read at the spill, a name set later would
+     * stand for records written before it.
+     */
+    private final String[] names = new String[CAPACITY];
     /** The first sequence number not yet spilled; only the spill thread advances it. */
     private volatile long spilled;
     /** Records never taken: the buffer full to its last slot, or the journal failed. */
@@ -117,7 +121,8 @@ final class JournalBuffer implements Writes.Sink {
         values[i] = value & 0xFF;
         befores[i] = beforeNanos;
         afters[i] = afterNanos;
-        threads[i] = Thread.currentThread();
+        // A field read from Java 9 on; Java 8 makes a String that shares the name's characters.
+        names[i] = Thread.currentThread().getName();
         published.lazySet(i, seq);
     }
 
@@ -276,7 +281,7 @@ final class JournalBuffer implements Writes.Sink {
                 Thread.yield();
             }
             format(seq, i);
-            threads[i] = null;
+            names[i] = null;
             published.lazySet(i, -1);
             // Published now and then, not per record: writers read it on every record, and a
             // line that changes under them costs each of them a cache miss.
@@ -299,7 +304,7 @@ final class JournalBuffer implements Writes.Sink {
             }
         }
         line.append(',').append(values[i]).append(',').append(befores[i]).append(',').append(afters[i]).append(',');
-        JournalFile.appendCsvField(line, threads[i].getName());
+        JournalFile.appendCsvField(line, names[i]);
         line.append('\n');
         int n = line.length();
         boolean ascii = true;
