@@ -158,14 +158,19 @@ final class JournalBuffer implements Writes.Sink {
             why = why(lost());
             if ((lastLine != null || why != null) && !tail(lastLine, why)) {
                 // The disk is full: a few of the last records make room for the line that counts
-                // them with the others, since a count says more than they do.
-                long cut = lineBefore(kept - 4096 - 512);
-                if (cut >= 0) {
+                // them with the others, since a count says more than they do, and a journal
+                // without it would read as whole. First the room the lines take, which the
+                // file's last block gives back; then a block and more, where the file system
+                // wants a new one.
+                long[] rooms = {tailBytes(lastLine, why) + 32, 4096 + 512};
+                for (int k = 0; k < rooms.length; k++) {
+                    long cut = lineBefore(kept - rooms[k]);
+                    if (cut < 0) continue;
                     keptRecords -= countLines(cut, kept);
                     channel.truncate(cut);
                     kept = cut;
                     why = why(lost());
-                    if (!tail(lastLine, why)) channel.truncate(kept);
+                    if (tail(lastLine, why)) break;
                 }
             }
         } catch (IOException | RuntimeException e) {
@@ -187,12 +192,21 @@ final class JournalBuffer implements Writes.Sink {
                 + " writes leave to pulses, so pulses outran the file";
     }
 
-    /** Writes the last lines after the last whole record; false, and cut back, where they do not fit. */
-    private boolean tail(String lastLine, String why) throws IOException {
+    /** The last lines: {@code lastLine}, then the count of the records lost, where any were. */
+    private byte[] tailText(String lastLine, String why) {
         StringBuilder t = new StringBuilder();
         if (lastLine != null) t.append(lastLine).append('\n');
         if (why != null) t.append("# lost ").append(lost()).append(" records: ").append(JournalFile.csvLine(why)).append('\n');
-        ByteBuffer b = ByteBuffer.wrap(t.toString().getBytes(StandardCharsets.UTF_8));
+        return t.toString().getBytes(StandardCharsets.UTF_8);
+    }
+
+    private long tailBytes(String lastLine, String why) {
+        return tailText(lastLine, why).length;
+    }
+
+    /** Writes the last lines after the last whole record; false, and cut back, where they do not fit. */
+    private boolean tail(String lastLine, String why) throws IOException {
+        ByteBuffer b = ByteBuffer.wrap(tailText(lastLine, why));
         try {
             channel.position(kept);
             while (b.hasRemaining()) channel.write(b);
