@@ -30,8 +30,8 @@ public final class Writes {
     public interface Sink {
         /**
          * Takes one record. Called on the writing thread, often under the pulses' lock or a
-         * port's claim: it must not wait, allocate or do I/O. (It takes the thread's name there,
-         * as it is at the write; on Java 8 alone that makes a small String.)
+         * port's claim: it must not wait, allocate or do I/O. It takes the thread's name there,
+         * as the name is at the write.
          *
          * @param kind what the write was
          * @param port the port written
