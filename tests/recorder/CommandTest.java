@@ -22,7 +22,8 @@ import org.junit.jupiter.params.provider.MethodSource;
  * write in the end is refused before anything is read or recorded; and report's status is its
  * verdict, on real cases. In the arguments, @F stands for the fixture recording, @J for the fixture
  * journal, @R for a journal of tavlin.jar on this project's host, whose kernel refuses ioperm (less
- * its line naming the process and the version), @D for docs/, @T for a fresh folder.
+ * its line naming the process and the version), @L for a journal whose spill failed, @D for docs/,
+ * @T for a fresh folder.
  */
 class CommandTest {
     static Stream<Arguments> commands() {
@@ -78,6 +79,8 @@ class CommandTest {
             Arguments.of("docs/real-hardware.md's check, journalled where ioperm is refused", "report --hold 10 --rate 1000 @R", 4,
                 "verdict: NO EVIDENCE that any marker reached a port: when the journal began, tavlin.Port found a certain obstacle:"
                     + " the kernel was built without ioperm support"),
+            Arguments.of("a journal that lost records on a full disk", "report --hold 5 @L", 3,
+                "verdict: PROBLEMS: the journal is not whole: @L lost 371 records: its spill failed"),
             Arguments.of("compare exits 0 once it has compared: its status is no verdict", "compare --hold 5 @F @J", 0, ""));
     }
 
@@ -91,7 +94,7 @@ class CommandTest {
             String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
             assertEquals(status, p.waitFor(), String.join(" ", args) + "\n" + out);
             if (quiet) assertEquals("", out);
-            else if (!verdict.isEmpty()) assertTrue(out.replaceAll("\n +", " ").contains("\n" + verdict), out);
+            else if (!verdict.isEmpty()) assertTrue(out.replaceAll("\n +", " ").contains("\n" + verdict.replace("@L", args.get(args.size() - 1))), out);
         }
     }
 
@@ -103,7 +106,8 @@ class CommandTest {
         for (String a : command.split(" ")) {
             args.add(a.replace("@T", dir.toString()).replace("@F", fixtures.resolve("run-recording.csv").toString())
                     .replace("@J", fixtures.resolve("run-journal.csv").toString())
-                    .replace("@R", fixtures.resolve("refused-journal.csv").toString()).replace("@D", docs.toString()));
+                    .replace("@R", fixtures.resolve("refused-journal.csv").toString()).replace("@D", docs.toString())
+                    .replace("@L", fixtures.resolve("failed-journal.csv").toString()));
         }
         return args;
     }

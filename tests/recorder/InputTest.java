@@ -49,6 +49,8 @@ class InputTest {
             Arguments.of("a journal of a version to come", "# tavlin journal 2\n" + COLUMNS, "error: x.csv is a tavlin journal of version '2'; this recorder reads version 1"),
             Arguments.of("a journal with no anchor", "# tavlin journal 1\n" + COLUMNS + "1,write,0x378,1,1,2,main\n", "error: x.csv: no '# anchor wall_ms=... nano_ns=...' line before its rows"),
             Arguments.of("a journal with no header", JOURNAL + "1,write,0x378,1,1,2,main\n", "error: x.csv line 3: a row before the header"),
+            Arguments.of("a journal cut off before its header", JOURNAL + "# certain-obst", "error: x.csv: no header line seq,kind,port,value,"
+                + "before_ns,after_ns,thread; it was cut off before it, in the middle of the line '# certain-obst'"),
             Arguments.of("a journal header that lacks a column", JOURNAL + "seq,kind,port,value,before_ns,after_ns\n", "error: x.csv line 3: the header has no column thread"),
             Arguments.of("a journal row of an unknown kind", JOURNAL + COLUMNS + "1,pulse,0x378,1,1,2,main\n",
                 "error: x.csv line 4: '1,pulse,0x378,1,1,2,main' is not a journal row (kind 'pulse' is none of write, code, zero, reset)"),

@@ -91,6 +91,7 @@ final class Compare {
 
     static String text(Pairing p, long hold, boolean all) {
         StringBuilder out = new StringBuilder();
+        for (String gap : gaps(p)) Report.para(out, "", "the journal is not whole: " + gap);
         for (int port : p.journal.ports) {
             if (!p.recording.ports.contains(port)) {
                 out.append(String.format("port 0x%x: journalled, but not recorded: record it with scripts/record --port 0x%x%n", port, port));
@@ -104,6 +105,10 @@ final class Compare {
             port(out, p, port, hold, all);
         }
         return out.toString();
+    }
+
+    private static List<String> gaps(Pairing p) {
+        return p.journal.journal == null ? List.of() : p.journal.journal.gaps();
     }
 
     /** Beyond this, a median overrun is more than the wait for the 0 and the cost of its write in the emulated PC explain. */
@@ -130,7 +135,8 @@ final class Compare {
         Report.para(out, "", String.format("port 0x%x, measured twice%s: %d bytes recorded, %d writes journalled, %s", port,
                 hold >= 0 ? " (hold asked: " + Trace.plain(hold) + " ms)" : "", r.bytes(), j.bytes(),
                 paired == j.bytes() && paired == r.bytes() ? "the same bytes in the same order"
-                        : paired == j.bytes() ? (r.bytes() - paired) + " recorded bytes not journalled (raw ParallelTavlin writes, or another program)"
+                        : paired == j.bytes() ? (r.bytes() - paired) + " recorded bytes not journalled (raw ParallelTavlin writes, another program"
+                                + (gaps(p).isEmpty() ? "" : ", or writes whose records the journal lost or that are not read") + ")"
                         : (j.bytes() - paired) + " JOURNALLED WRITES NEVER RECORDED: they did not reach the port"));
         out.append("  journal:  the guest's own System.nanoTime, just before and just after each write of tavlin.Port\n");
         out.append(String.format("  recorder: the host's clock as each byte arrived over QEMU's socket (off by %s ms 1 time in 100)%n",

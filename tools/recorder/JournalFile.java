@@ -17,6 +17,11 @@ import java.util.regex.Pattern;
  * comment lines on what obstacles() found ("# certain-obstacle: yes|no" among them), then the
  * header seq,kind,port,value,before_ns,after_ns,thread and one row per write. Several journals of
  * one boot share the monotonic clock that nanoTime reads, so their rows merge as they stand.
+ *
+ * <p>A journal says where it is not whole, and the report must not pass over it: a failed one
+ * ends with "# lost N records: WHY"; one that a program's own Journal.start took over from ends
+ * with "# continued in FILE", and FILE begins "# continues FIRST"; and a file cut off while it was
+ * written ends in the middle of a line.
  */
 final class JournalFile {
     static final String MAGIC = "# tavlin journal";
@@ -25,15 +30,21 @@ final class JournalFile {
     private static final Pattern ANCHOR = Pattern.compile("#\\s*anchor\\s+wall_ms=(-?\\d+)\\s+nano_ns=(-?\\d+)\\s*");
     private static final Pattern CERTAIN = Pattern.compile("#\\s*certain-obstacle:\\s*(yes|no)\\s*");
     private static final Pattern OBSTACLE = Pattern.compile("#\\s*obstacles?\\b[:\\s]*(.*)");
+    private static final Pattern LOST = Pattern.compile("#\\s*lost\\s+(\\d{1,18})\\s+records?\\s*:\\s*(.*)");
+    private static final Pattern CONTINUED = Pattern.compile("#\\s*continued in\\s+(.+)");
+    private static final Pattern CONTINUES = Pattern.compile("#\\s*continues\\s+(.+)");
+    private static final Pattern PROCESS = Pattern.compile("#\\s*process\\s+(.+)");
     /** Journals whose anchors put their boots further apart than this are of different boots or machines. */
     private static final long SAME_BOOT_NS = 2_000_000_000L;
 
     /**
      * What the journals say of themselves. zeroNanos is the raw nanoTime that time 0 of the
-     * recording stands for: the first write's before_ns.
+     * recording stands for: the first write's before_ns. gaps says, a sentence each, which
+     * records were lost or not read (empty where every record is here); notes, what else the
+     * files say of their making (a hand-over read in full).
      */
     record Info(List<Path> files, long wallMs, long anchorNanos, long zeroNanos, List<String> obstacles, Boolean certain,
-            List<String> threads) {
+            List<String> threads, List<String> gaps, List<String> notes) {
         /** The wall-clock time of time 0, by the first journal's anchor. */
         long zeroWallMs() {
             return wallMs + Math.floorDiv(zeroNanos - anchorNanos, 1_000_000L);
@@ -54,8 +65,10 @@ final class JournalFile {
         Boolean certain = null;
         long wall = 0, anchor = 0, boot = 0;
         Path first = null;
+        List<Parsed> parsed = new ArrayList<>();
         for (Text text : texts) {
             Parsed p = parse(text, rows);
+            parsed.add(p);
             long thisBoot = p.wallMs * 1_000_000L - p.anchorNanos;
             if (first == null) {
                 first = text.file();
@@ -78,11 +91,64 @@ final class JournalFile {
             ports.add(r.port());
             threads.add(r.thread());
         }
-        Info info = new Info(texts.stream().map(Text::file).toList(), wall, anchor, zero, List.copyOf(obstacles), certain, List.copyOf(threads));
+        List<String> gaps = new ArrayList<>(), notes = new ArrayList<>();
+        wholeness(parsed, gaps, notes);
+        Info info = new Info(texts.stream().map(Text::file).toList(), wall, anchor, zero, List.copyOf(obstacles), certain, List.copyOf(threads),
+                List.copyOf(gaps), List.copyOf(notes));
         return new Recording(Recording.Source.JOURNAL, ports, samples, -1, info);
     }
 
-    private record Parsed(long wallMs, long anchorNanos, List<String> obstacles, Boolean certain) {}
+    /**
+     * One file's own lines: lost holds its "# lost" lines as "N: WHY"; handedTo and continues the
+     * files its hand-over lines name; cut the last line where it has no line break, else null.
+     */
+    private record Parsed(Path file, long wallMs, long anchorNanos, List<String> obstacles, Boolean certain, List<Lost> lost,
+            String handedTo, String continues, String process, String cut) {}
+
+    private record Lost(long records, String why) {}
+
+    /**
+     * What the files lack, and how they fit: a hand-over is whole only where both its files are
+     * read. The two are told to belong together by the process line they share, or where a file
+     * has none, by the other's name for it.
+     */
+    private static void wholeness(List<Parsed> files, List<String> gaps, List<String> notes) {
+        for (Parsed p : files) {
+            for (Lost l : p.lost()) {
+                String text = String.format("%s lost %d record%s: %s", p.file(), l.records(), l.records() == 1 ? "" : "s", l.why());
+                if (l.records() > 0) gaps.add(text);
+                else notes.add(text);
+            }
+            if (p.cut() != null) {
+                gaps.add(p.file() + " ends in the middle of a line, '" + Text.clip(p.cut()) + "', with no line break: it was cut off"
+                        + " while it was written, that line is not read, and whatever came after it is lost");
+            }
+            if (p.handedTo() != null) {
+                Parsed next = files.stream().filter(q -> q != p && q.continues() != null && together(p, q)).findFirst().orElse(null);
+                if (next == null) {
+                    gaps.add(p.file() + " was handed over to " + p.handedTo() + " (its program called Journal.start), which was not given:"
+                            + " only the records before the hand-over are read; report both files");
+                } else {
+                    notes.add(p.file() + " was handed over to " + next.file() + " (its program called Journal.start): both are read");
+                }
+            }
+            if (p.continues() != null && files.stream().noneMatch(q -> q != p && q.handedTo() != null && together(q, p))) {
+                gaps.add(p.file() + " took over from " + p.continues() + ", which was not given: only the records after the hand-over"
+                        + " are read; report both files");
+            }
+        }
+    }
+
+    /** Whether second is the file that first was handed over to. */
+    private static boolean together(Parsed first, Parsed second) {
+        if (first.process() != null && second.process() != null) return first.process().equals(second.process());
+        return name(second.continues()).equals(name(first.file().toString())) || name(first.handedTo()).equals(name(second.file().toString()));
+    }
+
+    private static String name(String path) {
+        Path name = Path.of(path).getFileName();
+        return name == null ? path : name.toString();
+    }
 
     private static Parsed parse(Text text, List<Row> rows) {
         Path file = text.file();
@@ -95,13 +161,27 @@ final class JournalFile {
         Long wall = null, anchor = null;
         Boolean certain = null;
         List<String> obstacles = new ArrayList<>();
+        List<Lost> lost = new ArrayList<>();
+        String handedTo = null, continues = null, process = null;
+        // A last line with no line break is a record half written: even where it parses, its
+        // numbers may be cut short.
+        String cut = !text.ended() && lines.size() > 1 ? lines.get(lines.size() - 1) : null;
+        int end = cut == null ? lines.size() : lines.size() - 1;
         Map<String, Integer> column = null;
-        for (int i = 1; i < lines.size(); i++) {
+        for (int i = 1; i < end; i++) {
             String line = lines.get(i).trim();
             if (line.isEmpty() || line.startsWith(MAGIC)) continue;
             Matcher m;
             if (line.startsWith("#")) {
-                if ((m = ANCHOR.matcher(line)).matches()) {
+                if ((m = LOST.matcher(line)).matches()) {
+                    lost.add(new Lost(Long.parseLong(m.group(1)), m.group(2).trim()));
+                } else if ((m = CONTINUED.matcher(line)).matches()) {
+                    handedTo = m.group(1).trim();
+                } else if ((m = CONTINUES.matcher(line)).matches()) {
+                    continues = m.group(1).trim();
+                } else if ((m = PROCESS.matcher(line)).matches()) {
+                    process = m.group(1).trim();
+                } else if ((m = ANCHOR.matcher(line)).matches()) {
                     wall = Long.parseLong(m.group(1));
                     anchor = Long.parseLong(m.group(2));
                 } else if ((m = CERTAIN.matcher(line)).matches()) {
@@ -120,9 +200,12 @@ final class JournalFile {
             if (anchor == null) throw new IllegalArgumentException(file + ": no '# anchor wall_ms=... nano_ns=...' line before its rows");
             rows.add(row(file, i, line, f, column));
         }
-        if (column == null) throw new IllegalArgumentException(file + ": no header line " + String.join(",", COLUMNS));
+        if (column == null) {
+            throw new IllegalArgumentException(file + ": no header line " + String.join(",", COLUMNS) + (cut == null ? ""
+                    : "; it was cut off before it, in the middle of the line '" + Text.clip(cut) + "'"));
+        }
         if (anchor == null) throw new IllegalArgumentException(file + ": no '# anchor wall_ms=... nano_ns=...' line");
-        return new Parsed(wall, anchor, obstacles, certain);
+        return new Parsed(file, wall, anchor, obstacles, certain, lost, handedTo, continues, process, cut);
     }
 
     private static Map<String, Integer> header(Path file, int i, List<String> f) {

@@ -24,7 +24,8 @@ public final class Main {
                 stamps every byte with the host's monotonic clock as it arrives. The socket of
                 --start PORT receives one byte as the command starts and one as it ends.
               report: reads a recording (CSV, first line time_ms,port,value) or journals of
-                tavlin.Port (first line # tavlin journal 1), told apart by that first line.
+                tavlin.Port (first line # tavlin journal 1), told apart by that first line;
+                journals of one run together, both files where one ends \"# continued in FILE\".
               compare: each pulse's width by the journal and by the recorder, side by side.
               --rate HZ      judges by a recorder at HZ as well as at 500, 1000 and 2048 Hz
               --hold MS      the hold the program asked for, to set the widths against
@@ -39,9 +40,10 @@ public final class Main {
               0  fine: every marker sent is logged at every rate asked
               1  a file could not be read or written;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
-                 written again with no reset, or a journal's pulse stood shorter than --hold
+                 written again with no reset, a journal's pulse stood shorter than --hold, or the
+                 journal is not whole: it lost records, was cut off, or goes on in a file not given
               4  no evidence: the journal began with a certain obstacle (or does not say), so no
-                 write may have taken effect; or no marker was sent at all
+                 write may have taken effect; or no marker was sent at all (in the records read)
             record and compare exit 0 once they have done their work, whatever their analysis says.
             """;
 

@@ -54,15 +54,29 @@ final class Plot {
             }
             y += 4;
         }
+        if (verdict.gap != null) {
+            svg.text(LEFT, y + 16, "start", true, Svg.MISSED, 13, "THE JOURNAL IS NOT WHOLE: THE MARKERS OF RECORDS NOT READ ARE NOT JUDGED");
+            y += 20;
+            for (String gap : recording.journal.gaps()) {
+                // Each begins with its file's name, which keeps its case.
+                for (String line : Report.wrap(gap + ".", 120)) {
+                    svg.text(LEFT, y + 12, "start", false, Svg.MISSED, 12, line);
+                    y += 15;
+                }
+            }
+            y += 4;
+        }
         if (recording.ports.isEmpty()) {
             svg.text(LEFT, y + 16, "start", true, Svg.INK, 13, "nothing was written to any port");
             y += 24;
         }
-        for (int port : recording.ports) y = port(svg, recording, recording.trace(port), settings, verdict.obstacle == null, y) + 12;
+        for (int port : recording.ports) {
+            y = port(svg, recording, recording.trace(port), settings, verdict.obstacle == null, verdict.gap == null, y) + 12;
+        }
         return svg.document(WIDTH, y);
     }
 
-    private static int port(Svg svg, Recording recording, Trace trace, Report.Settings settings, boolean evidence, int y) {
+    private static int port(Svg svg, Recording recording, Trace trace, Report.Settings settings, boolean evidence, boolean whole, int y) {
         List<Trace.Run> runs = trace.runs();
         List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
         List<Integer> codes = new ArrayList<>(pulses.stream().map(Trace.Run::value).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
@@ -82,26 +96,28 @@ final class Plot {
                 ? "from tavlin.Port's journal: each write bracketed by the writing JVM's System.nanoTime, so a width is an interval (here its lower end)"
                 : "recorded on the host: each byte stamped as it arrived over a socket, so a width may be off by " + Trace.ms(Recording.RECORDER_ERROR_P99_NS)
                         + " ms 1 time in 100");
-        y = verdict(svg, at, evidence, y + 50);
+        y = verdict(svg, at, evidence, whole, y + 50);
 
         List<Zoom.Place> places = Zoom.places(trace, at);
         y = timeline(svg, trace, runs, codes, scale, places, y + 8, journal);
-        y = lanes(svg, at, scale, evidence, y + 6);
+        y = lanes(svg, at, scale, evidence, whole, y + 6);
         y = Histogram.pair(svg, trace, settings, y + 14);
         return Zoom.panels(svg, trace, at, codes, places, y + 10);
     }
 
     /**
      * The answer first: green for the rates at which every marker is logged, red for the others,
-     * rates of one verdict together; without evidence that the writes took effect, no green.
+     * rates of one verdict together; without evidence that the writes took effect, or where the
+     * journal is not whole, no green.
      */
-    private static int verdict(Svg svg, List<Trace.AtRate> at, boolean evidence, int y) {
+    private static int verdict(Svg svg, List<Trace.AtRate> at, boolean evidence, boolean whole, int y) {
         Map<String, List<Double>> doubts = Verdict.doubts(at);
         List<Double> clean = at.stream().filter(a -> a.count(Trace.Fate.MERGED) + a.count(Trace.Fate.MISSED) == 0).map(Trace.AtRate::hz).toList();
         int sent = at.isEmpty() ? 0 : at.get(0).markers().size();
         if (!clean.isEmpty()) {
-            y = verdictLine(svg, evidence ? Svg.GOOD : Svg.INK, y, String.format("at %s every one of the %d markers %s",
-                    Report.rates(clean), sent, evidence ? "is logged" : "would be logged if the writes took effect"));
+            y = verdictLine(svg, evidence && whole ? Svg.GOOD : Svg.INK, y, String.format("at %s every one of the %d markers %s%s",
+                    Report.rates(clean), sent, whole ? "" : "read ", evidence ? "is logged" : "would be logged if the writes took effect")
+                    + (whole ? "" : "; those of the records not read are not judged"));
         }
         for (Map.Entry<String, List<Double>> d : doubts.entrySet()) {
             y = verdictLine(svg, Svg.MISSED, y, "at " + Report.rates(d.getValue()) + " " + d.getKey() + " (red and orange below)");
@@ -199,7 +215,7 @@ final class Plot {
     }
 
     /** One lane per rate: grey where a marker is logged for sure, orange where it may merge, red where it may be missed. */
-    private static int lanes(Svg svg, List<Trace.AtRate> at, Scale scale, boolean evidence, int y) {
+    private static int lanes(Svg svg, List<Trace.AtRate> at, Scale scale, boolean evidence, boolean whole, int y) {
         svg.text(LEFT, y + 10, "start", true, Svg.INK, 12, "what a recorder sampling at each rate would log, marker by marker");
         y += 16;
         Svg.Marks logged = new Svg.Marks(1.2), bad = new Svg.Marks(2.4);
@@ -207,7 +223,7 @@ final class Plot {
             long merged = a.count(Trace.Fate.MERGED), missed = a.count(Trace.Fate.MISSED), ok = a.count(Trace.Fate.LOGGED);
             svg.text(LEFT - 8, y + 25, "end", true, Svg.INK, 12, Report.rate(a.hz()) + " Hz");
             String sure = evidence ? "logged" : "would be logged if the writes took effect";
-            svg.text(LEFT, y + 10, "start", merged + missed > 0, merged + missed > 0 ? Svg.MISSED : evidence ? Svg.GOOD : Svg.INK, 11,
+            svg.text(LEFT, y + 10, "start", merged + missed > 0, merged + missed > 0 ? Svg.MISSED : evidence && whole ? Svg.GOOD : Svg.INK, 11,
                     String.format("two periods %s ms: %s", Trace.plain(a.twoPeriods()), merged + missed == 0 ? String.format("all %d %s", ok, sure)
                             : String.format("%d %s, %d may merge, %d may be missed", ok, sure, merged, missed)));
             svg.rect(LEFT, y + 14, PLOT, 14, "#f4f4f4");

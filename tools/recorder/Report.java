@@ -49,7 +49,7 @@ final class Report {
     /** The report, ending with the verdict's line, which the exit status of report repeats. */
     static String of(Recording recording, Settings settings, Verdict verdict) {
         StringBuilder out = new StringBuilder();
-        boolean evidence = verdict.obstacle == null;
+        boolean evidence = verdict.obstacle == null, whole = verdict.gap == null;
         if (recording.journal != null) journal(out, recording);
         for (int port : recording.ports) {
             Trace trace = recording.trace(port);
@@ -57,7 +57,7 @@ final class Report {
             if (trace.bytes() == 0) continue;
             pulses(out, recording, trace, settings.holdNanos());
             if (settings.all()) events(out, trace, settings, evidence);
-            rates(out, trace, settings, evidence);
+            rates(out, trace, settings, evidence, whole);
         }
         para(out, "", "verdict: " + verdict.text);
         return out.toString();
@@ -81,6 +81,12 @@ final class Report {
             para(out, "  ", o.startsWith("certain: ") ? "certain obstacle: " + o.substring(9)
                     : o.startsWith("may: ") ? "possible obstacle: " + o.substring(5) : "obstacle: " + o);
         }
+        if (!j.gaps().isEmpty()) {
+            para(out, "", "THE JOURNAL IS NOT WHOLE: what follows judges the records read, and the markers of the others are not"
+                    + " judged at all.");
+        }
+        for (String g : j.gaps()) para(out, "  ", g);
+        for (String n : j.notes()) para(out, "  ", n);
     }
 
     private static void header(StringBuilder out, Recording recording, Trace trace) {
@@ -106,15 +112,15 @@ final class Report {
         List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
         long[] w = trace.widths();
         TreeSet<Integer> codes = pulses.stream().map(Trace.Run::value).collect(Collectors.toCollection(TreeSet::new));
-        out.append("pulses: ").append(pulses.size());
-        if (!codes.isEmpty()) out.append(codes.size() == 1 ? ", code " + codes.first() : ", codes " + codes.first() + " to " + codes.last());
+        StringBuilder line = new StringBuilder("pulses: ").append(pulses.size());
+        if (!codes.isEmpty()) line.append(codes.size() == 1 ? ", code " + codes.first() : ", codes " + codes.first() + " to " + codes.last());
         boolean interval = pulses.stream().anyMatch(r -> r.widthMax() != r.width());
         if (w.length > 0) {
-            out.append(String.format("; width%s min %s, median %s, max %s ms", interval ? " at least" : "",
+            line.append(String.format("; width%s min %s, median %s, max %s ms", interval ? " at least" : "",
                     Trace.ms(w[0]), Trace.ms(median(w)), Trace.ms(w[w.length - 1])));
         }
-        if (pulses.size() > w.length) out.append("; the last still standing when the recording ended");
-        out.append('\n');
+        if (pulses.size() > w.length) line.append("; the last still standing when the recording ended");
+        para(out, "", line.toString());
         if (interval) {
             long spread = pulses.stream().filter(r -> r.width() >= 0).mapToLong(r -> r.widthMax() - r.width()).max().orElse(0);
             out.append(String.format("  each width at most %s ms more: the widest bracket of the readings%n", Trace.ms(spread)));
@@ -129,11 +135,11 @@ final class Report {
         }
     }
 
-    private static void rates(StringBuilder out, Trace trace, Settings settings, boolean evidence) {
+    private static void rates(StringBuilder out, Trace trace, Settings settings, boolean evidence, boolean whole) {
         List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
         int sent = at.isEmpty() ? 0 : at.get(0).markers().size();
-        out.append(String.format("what a recorder would log of the %d marker%s sent%s (by the rule below)%n", sent, sent == 1 ? "" : "s",
-                evidence ? "" : ", if the writes took effect"));
+        para(out, "", String.format("what a recorder would log of the %d marker%s %s%s (by the rule below)", sent, sent == 1 ? "" : "s",
+                whole ? "sent" : "in the records read", evidence ? "" : ", if the writes took effect"));
         String sure = evidence ? "logged" : "would log";
         String column = "%" + (sure.length() + 1);
         String row = "  %6s Hz  %8s ms  " + column + "d  %9d  %13d%n";
@@ -145,7 +151,8 @@ final class Report {
         out.append(RULE);
         List<Problem> problems = problems(at);
         if (problems.isEmpty()) {
-            out.append(evidence ? "problems: none at any of these rates\n" : "problems: none at any of these rates, if the writes took effect\n");
+            out.append("problems: none at any of these rates").append(whole ? "" : " in the records read")
+                    .append(evidence ? "" : ", if the writes took effect").append('\n');
             return;
         }
         int shown = settings.all() ? problems.size() : Math.min(FIRST_PROBLEMS, problems.size());

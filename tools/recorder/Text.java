@@ -12,8 +12,11 @@ import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.List;
 
-/** A file's lines, read for the analysis: every way it can fail is one line that names the file. */
-record Text(Path file, List<String> lines) {
+/**
+ * A file's lines, read for the analysis: every way it can fail is one line that names the file.
+ * ended says whether the last line has its line break: a writer that was cut off leaves none.
+ */
+record Text(Path file, List<String> lines, boolean ended) {
     /** Spreadsheet programs begin a UTF-8 CSV file with one. */
     private static final char BYTE_ORDER_MARK = '\uFEFF';
 
@@ -38,7 +41,7 @@ record Text(Path file, List<String> lines) {
             throw new IllegalArgumentException(file + " is empty or begins with a blank line: a recording begins "
                     + Recording.HEADER + ", a journal " + JournalFile.MAGIC + " 1");
         }
-        return new Text(file, lines);
+        return new Text(file, lines, text.endsWith("\n") || text.endsWith("\r"));
     }
 
     /** What an I/O failure was, in words: the JDK's own messages are often the path alone. */

@@ -9,9 +9,11 @@ import java.util.stream.Collectors;
 
 /**
  * The report's answer in one line and one exit status, so that a script can check a session by
- * the status alone. FINE is earned: every marker sent is logged at every rate asked, and something
- * shows that the writes could take effect. A journal begun with a certain obstacle shows nothing
- * of the kind, however clean its timing, since a refused write is journalled like one that landed.
+ * the status alone. FINE is earned: every marker sent is logged at every rate asked, something
+ * shows that the writes could take effect, and the journal holds every record. A journal begun
+ * with a certain obstacle shows nothing of the kind, however clean its timing, since a refused
+ * write is journalled like one that landed. A journal that lost records, was cut off, or was
+ * handed over to a file not given is a problem: the markers it does not hold are not judged.
  */
 final class Verdict {
     static final int FINE = 0, PROBLEMS = 3, NO_EVIDENCE = 4;
@@ -23,12 +25,18 @@ final class Verdict {
      * read "would be logged if the writes took effect" wherever the report says it.
      */
     final String obstacle;
+    /**
+     * Which records the journal lacks, "the journal is not whole: ...", or null where it holds
+     * them all: then "every marker" must read "every marker read" wherever the report says it.
+     */
+    final String gap;
     /** The answer, one sentence without its "verdict:". */
     final String text;
 
-    private Verdict(int status, String obstacle, String text) {
+    private Verdict(int status, String obstacle, String gap, String text) {
         this.status = status;
         this.obstacle = obstacle;
+        this.gap = gap;
         this.text = text;
     }
 
@@ -60,18 +68,29 @@ final class Verdict {
             if (!here.isEmpty()) found.add(String.format("port 0x%x: %s", port, String.join("; ", here)));
         }
         String problems = String.join("; ", found);
+        String gap = recording.journal == null || recording.journal.gaps().isEmpty() ? null
+                : "the journal is not whole: " + String.join("; ", recording.journal.gaps());
+        String read = gap == null ? "" : " read";
         if (obstacle != null) {
-            return new Verdict(NO_EVIDENCE, obstacle, "NO EVIDENCE that any marker reached a port: " + obstacle + (markers == 0 ? ""
-                    : found.isEmpty() ? String.format("; at %s every one of the %d markers would be logged if the writes took effect",
-                            Report.rates(settings.rates()), markers)
+            return new Verdict(NO_EVIDENCE, obstacle, gap, "NO EVIDENCE that any marker reached a port: " + obstacle
+                    + (gap == null ? "" : "; " + gap) + (markers == 0 ? ""
+                    : found.isEmpty() ? String.format("; at %s every one of the %d markers%s would be logged if the writes took effect",
+                            Report.rates(settings.rates()), markers, read)
                     : "; even if the writes took effect: " + problems));
         }
         if (markers == 0) {
-            return new Verdict(NO_EVIDENCE, null, "NO EVIDENCE: no marker (a code other than 0) was "
-                    + (recording.source == Recording.Source.JOURNAL ? "journalled" : "recorded") + " on any port");
+            return new Verdict(NO_EVIDENCE, null, gap, "NO EVIDENCE: no marker (a code other than 0) was "
+                    + (recording.source == Recording.Source.JOURNAL ? "journalled" : "recorded") + " on any port"
+                    + (gap == null ? "" : " in the records read; " + gap));
         }
-        if (!found.isEmpty()) return new Verdict(PROBLEMS, null, "PROBLEMS: " + problems);
-        return new Verdict(FINE, null, String.format("fine: every one of the %d markers is logged at %s", markers, Report.rates(settings.rates())));
+        if (gap != null) {
+            return new Verdict(PROBLEMS, null, gap, "PROBLEMS: " + gap + "; " + (found.isEmpty()
+                    ? String.format("every one of the %d markers read is logged at %s, and those not read are not judged", markers,
+                            Report.rates(settings.rates()))
+                    : "in the records read, " + problems));
+        }
+        if (!found.isEmpty()) return new Verdict(PROBLEMS, null, null, "PROBLEMS: " + problems);
+        return new Verdict(FINE, null, null, String.format("fine: every one of the %d markers is logged at %s", markers, Report.rates(settings.rates())));
     }
 
     /** The journal's own words on why no write may have landed, or null: a recording saw its bytes arrive. */

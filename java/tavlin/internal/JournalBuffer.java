@@ -54,7 +54,11 @@ final class JournalBuffer implements Writes.Sink {
     private final int[] values = new int[CAPACITY];
     private final long[] befores = new long[CAPACITY];
     private final long[] afters = new long[CAPACITY];
-    private final Thread[] threads = new Thread[CAPACITY];
+    /**
+     * The writing thread's name as it was at the write: read at the spill, a name set later would
+     * stand for records written before it.
+     */
+    private final String[] names = new String[CAPACITY];
     /** The first sequence number not yet spilled; only the spill thread advances it. */
     private volatile long spilled;
     /** Records never taken: the buffer full to its last slot, or the journal failed. */
@@ -122,7 +126,8 @@ final class JournalBuffer implements Writes.Sink {
         values[i] = value & 0xFF;
         befores[i] = beforeNanos;
         afters[i] = afterNanos;
-        threads[i] = Thread.currentThread();
+        // getName() returns the thread's field, allocating nothing (0 bytes a record on 8u504 and 17).
+        names[i] = Thread.currentThread().getName();
         published.lazySet(i, seq);
     }
 
@@ -175,14 +180,19 @@ final class JournalBuffer implements Writes.Sink {
             why = why(lost());
             if ((lastLine != null || why != null) && !tail(lastLine, why)) {
                 // The disk is full: a few of the last records make room for the line that counts
-                // them with the others, since a count says more than they do.
-                long cut = lineBefore(kept - 4096 - 512);
-                if (cut >= 0) {
+                // them with the others, since a count says more than they do, and a journal
+                // without it would read as whole. First the room the lines take, which the
+                // file's last block gives back; then a block and more, where the file system
+                // wants a new one.
+                long[] rooms = {tailBytes(lastLine, why) + 32, 4096 + 512};
+                for (int k = 0; k < rooms.length; k++) {
+                    long cut = lineBefore(kept - rooms[k]);
+                    if (cut < 0) continue;
                     keptRecords -= countLines(cut, kept);
                     channel.truncate(cut);
                     kept = cut;
                     why = why(lost());
-                    if (!tail(lastLine, why)) channel.truncate(kept);
+                    if (tail(lastLine, why)) break;
                 }
             }
         } catch (IOException | RuntimeException e) {
@@ -204,12 +214,21 @@ final class JournalBuffer implements Writes.Sink {
                 + " writes leave to pulses, so pulses outran the file";
     }
 
-    /** Writes the last lines after the last whole record; false, and cut back, where they do not fit. */
-    private boolean tail(String lastLine, String why) throws IOException {
+    /** The last lines: {@code lastLine}, then the count of the records lost, where any were. */
+    private byte[] tailText(String lastLine, String why) {
         StringBuilder t = new StringBuilder();
         if (lastLine != null) t.append(lastLine).append('\n');
         if (why != null) t.append("# lost ").append(lost()).append(" records: ").append(JournalFile.csvLine(why)).append('\n');
-        ByteBuffer b = ByteBuffer.wrap(t.toString().getBytes(StandardCharsets.UTF_8));
+        return t.toString().getBytes(StandardCharsets.UTF_8);
+    }
+
+    private long tailBytes(String lastLine, String why) {
+        return tailText(lastLine, why).length;
+    }
+
+    /** Writes the last lines after the last whole record; false, and cut back, where they do not fit. */
+    private boolean tail(String lastLine, String why) throws IOException {
+        ByteBuffer b = ByteBuffer.wrap(tailText(lastLine, why));
         try {
             channel.position(kept);
             while (b.hasRemaining()) channel.write(b);
@@ -300,7 +319,7 @@ final class JournalBuffer implements Writes.Sink {
             }
             notesUntil(seq);
             format(seq, i);
-            threads[i] = null;
+            names[i] = null;
             published.lazySet(i, -1);
             // Published now and then, not per record: writers read it on every record, and a
             // line that changes under them costs each of them a cache miss.
@@ -339,7 +358,7 @@ final class JournalBuffer implements Writes.Sink {
             }
         }
         line.append(',').append(values[i]).append(',').append(befores[i]).append(',').append(afters[i]).append(',');
-        JournalFile.appendCsvField(line, threads[i].getName());
+        JournalFile.appendCsvField(line, names[i]);
         line.append('\n');
         int n = line.length();
         boolean ascii = true;

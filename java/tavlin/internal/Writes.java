@@ -30,7 +30,8 @@ public final class Writes {
     public interface Sink {
         /**
          * Takes one record. Called on the writing thread, often under the pulses' lock or a
-         * port's claim: it must not wait, allocate or do I/O.
+         * port's claim: it must not wait, allocate or do I/O. It takes the thread's name there,
+         * as the name is at the write.
          *
          * @param kind what the write was
          * @param port the port written

@@ -118,17 +118,28 @@ class JournalFailureTest {
         assertEquals(FLOOD + 2, lost + lines.size() - 2 - header, "each record either in the file or counted as lost");
     }
 
-    /** The command line's --journal on a disk that fills: the bytes are all written, and the status says the journal failed. */
+    /**
+     * The command line's --journal on a disk that fills within its first block: the bytes are all
+     * written, the status says the journal failed, and the file still ends with the line that
+     * counts what it lost, for which a few of its last records made room.
+     */
     @org.junit.jupiter.api.Test
     void theCommandLineHasAStatusForAFailedJournal() throws Exception {
         assumeTrue(isRoot(), "a tmpfs of its own needs root, for a private mount namespace");
         Path journalDir = Files.createDirectory(dir.resolve("journal"));
+        Path kept = dir.resolve("kept.csv");
         List<String> bytes = new ArrayList<>(List.of("-jar", FreshJvm.JAR, "--any-port", "--journal", journalDir.resolve("j.csv").toString(), "0xe000"));
         for (int i = 1; i <= 150; i++) bytes.add(Integer.toString(i));
-        FreshJvm.Result r = FreshJvm.run(wrap("4k", journalDir, "\"$@\""), bytes, Map.of(), null, null, null);
+        FreshJvm.Result r = FreshJvm.run(wrap("4k", journalDir, "{ \"$@\"; s=$?; cp \"$0/j.csv\" \"$KEPT\"; exit $s; }"), bytes,
+                Map.of("KEPT", kept.toString()), null, null, null);
         assertEquals(Main.Status.JOURNAL.code, r.status(), r::toString);
         assertTrue(r.err().contains("tavlin: --journal " + journalDir.resolve("j.csv") + ": the journal " + journalDir.resolve("j.csv")
                 + " is not whole: its spill failed (java.io.IOException: No space left on device)"), r::toString);
+        List<String> lines = Files.readAllLines(kept, StandardCharsets.UTF_8);
+        String last = lines.get(lines.size() - 1);
+        assertTrue(last.matches("# lost \\d+ records: its spill failed \\(java.io.IOException: No space left on device\\).*"), last);
+        int rows = lines.size() - 2 - lines.indexOf(JournalFile.COLUMNS);
+        assertEquals(150, Long.parseLong(last.split(" ")[2]) + rows, "each record either in the file or counted as lost");
     }
 
     /** timeout, then where {@code size} is given a tmpfs of that size on {@code folder} in a mount namespace of its own, then sh. */

@@ -101,6 +101,29 @@ class JournalTest {
         }
     }
 
+    /**
+     * A thread renamed after it wrote keeps, in the records of those writes, the name it had then:
+     * the spill that runs later must not put the new name on them.
+     */
+    @Test
+    void recordsTheNameAThreadHadAtItsWrite() throws Exception {
+        Path file = dir.resolve("renamed.csv");
+        Journal.start(file.toString());
+        Thread t = new Thread(() -> {
+            Port.write(0x378, 1);
+            Thread.currentThread().setName("trial-2");
+            Port.write(0x378, 2);
+            Thread.currentThread().setName("done");
+        }, "trial-1");
+        t.start();
+        t.join();
+        Journal.stop();
+        List<String[]> rows = rows(file);
+        assertEquals(2, rows.size());
+        assertEquals("trial-1", rows.get(0)[6], "the name at the first write");
+        assertEquals("trial-2", rows.get(1)[6], "the name at the second write");
+    }
+
     @Test
     void allocatesNothingPerWrite() throws Exception {
         com.sun.management.ThreadMXBean mx = (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: Apache-2.0
+package recorder;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.function.UnaryOperator;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * A journal that does not hold every record is never reported fine: one whose spill failed (its
+ * "# lost N records" line), one cut off in the middle of a line, and one handed over by the
+ * program's own Journal.start, read without the other file. Each row is the files read (a fixture,
+ * saved under a name, changed), the report's status, and words its verdict must hold, @T standing
+ * for the folder the files are in. Where the journal is not whole, the text and the picture name
+ * what is missing, and the picture has no green.
+ */
+class WholenessTest {
+    /** A fixture saved as name, its text changed on the way. */
+    record File(String fixture, String name, UnaryOperator<String> change) {}
+
+    private static File as(String fixture) {
+        return new File(fixture, fixture, t -> t);
+    }
+
+    private static File as(String fixture, UnaryOperator<String> change) {
+        return new File(fixture, fixture, change);
+    }
+
+    private static final String NOT_WHOLE = "the journal is not whole: ";
+
+    static Stream<Arguments> journals() {
+        UnaryOperator<String> noProcess = t -> t.replaceAll("# process [^\n]*\n", "");
+        return Stream.of(
+            Arguments.of("a journal whose spill failed on a full disk", List.of(as("failed-journal.csv")), Verdict.PROBLEMS,
+                "PROBLEMS: " + NOT_WHOLE + "@T/failed-journal.csv lost 371 records: its spill failed (java.io.IOException: No space left"
+                    + " on device), and 371 records were lost from then on; every one of the 3 markers read is logged at 500, 1000 and"
+                    + " 2048 Hz, and those not read are not judged"),
+            Arguments.of("a journal that lost every record", List.of(as("failed-journal.csv", t -> t.replaceAll("(?m)^\\d+,.*\n", ""))),
+                Verdict.NO_EVIDENCE, "NO EVIDENCE: no marker (a code other than 0) was journalled on any port in the records read; "
+                    + NOT_WHOLE + "@T/failed-journal.csv lost 371 records"),
+            Arguments.of("a failed spill that lost nothing is a note, not a gap",
+                List.of(as("failed-journal.csv", t -> t.replace("# lost 371 records", "# lost 0 records").replace("371 records were", "0 records were"))),
+                Verdict.FINE, "fine: every one of the 3 markers is logged at 500, 1000 and 2048 Hz"),
+            Arguments.of("a journal cut in the middle of a row, whose last field still reads as a number",
+                List.of(as("run-journal.csv", t -> t.substring(0, t.length() - 9))), Verdict.PROBLEMS,
+                "PROBLEMS: " + NOT_WHOLE + "@T/run-journal.csv ends in the middle of a line, '10,zero,0x378,0,1003015071000,1003015072',"
+                    + " with no line break: it was cut off while it was written, that line is not read, and whatever came after it is"
+                    + " lost; in the records read, port 0x378: 2 problems"),
+            Arguments.of("a journal cut in its line counting what it lost", List.of(as("failed-journal.csv", t -> t.substring(0, t.length() - 70))),
+                Verdict.PROBLEMS, NOT_WHOLE + "@T/failed-journal.csv ends in the middle of a line, '# lost 371 records: its spill failed"),
+            Arguments.of("the journal a program's Journal.start took over from, alone", List.of(as("handed-journal.csv")), Verdict.PROBLEMS,
+                "PROBLEMS: " + NOT_WHOLE + "@T/handed-journal.csv was handed over to /home/lab/session-7.csv (its program called"
+                    + " Journal.start), which was not given: only the records before the hand-over are read; report both files; every"
+                    + " one of the 2 markers read is logged"),
+            Arguments.of("the program's own journal, alone", List.of(as("handed-own.csv")), Verdict.PROBLEMS,
+                "PROBLEMS: " + NOT_WHOLE + "@T/handed-own.csv took over from /run/tavlin/journal.csv, which was not given: only the"
+                    + " records after the hand-over are read; report both files"),
+            Arguments.of("both, in either order", List.of(as("handed-own.csv"), as("handed-journal.csv")), Verdict.FINE,
+                "fine: every one of the 4 markers is logged at 500, 1000 and 2048 Hz"),
+            Arguments.of("both without process lines, under the names scripts/record keeps them by",
+                List.of(new File("handed-journal.csv", "journal.csv", noProcess), new File("handed-own.csv", "continued-1.csv", noProcess)),
+                Verdict.FINE, "fine: every one of the 4 markers"),
+            Arguments.of("two files of two processes are no hand-over",
+                List.of(as("handed-journal.csv"), as("handed-own.csv", t -> t.replace("4120@lab-pc", "4121@lab-pc"))), Verdict.PROBLEMS,
+                "PROBLEMS: " + NOT_WHOLE + "@T/handed-journal.csv was handed over to /home/lab/session-7.csv (its program called"
+                    + " Journal.start), which was not given: only the records before the hand-over are read; report both files;"
+                    + " @T/handed-own.csv took over from /run/tavlin/journal.csv, which was not given"),
+            Arguments.of("a refused journal that lost records too: both are named",
+                List.of(as("refused-journal.csv", t -> t + "# lost 12 records: its spill failed (java.lang.OutOfMemoryError: Java heap"
+                    + " space), and 12 records were lost from then on\n")), Verdict.NO_EVIDENCE,
+                "NO EVIDENCE that any marker reached a port: when the journal began, tavlin.Port found a certain obstacle: the kernel"
+                    + " was built without ioperm support (CONFIG_X86_IOPL_IOPERM is not set); boot a kernel built with"
+                    + " CONFIG_X86_IOPL_IOPERM=y, such as Debian's linux-image-amd64; " + NOT_WHOLE + "@T/refused-journal.csv lost 12"
+                    + " records: its spill failed (java.lang.OutOfMemoryError: Java heap space)"));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("journals")
+    void neverFineAboutRecordsNotRead(String name, List<File> files, int status, String verdict, @TempDir Path dir) throws Exception {
+        Path fixtures = Path.of(System.getProperty("recorder.fixtures"));
+        List<Path> paths = new ArrayList<>();
+        for (File f : files) {
+            Path path = dir.resolve(f.name());
+            Files.writeString(path, f.change().apply(Files.readString(fixtures.resolve(f.fixture()), StandardCharsets.UTF_8)), StandardCharsets.UTF_8);
+            paths.add(path);
+        }
+        Recording r = Recording.read(paths);
+        Report.Settings settings = new Report.Settings(List.of(500.0, 1000.0, 2048.0), -1, false);
+        Verdict v = Verdict.of(r, settings);
+        String text = Report.of(r, settings, v), svg = Plot.svg(r, settings, v);
+        assertEquals(status, v.status, v.text);
+        assertTrue(v.text.contains(verdict.replace("@T", dir.toString())), v.text);
+        assertTrue(text.replaceAll("\n +", " ").contains("verdict: " + v.text), text);
+        assertTrue(text.lines().allMatch(l -> l.length() <= Report.WIDTH), text);
+        boolean whole = r.journal.gaps().isEmpty();
+        assertEquals(whole, v.gap == null, v.text);
+        assertEquals(whole, !text.contains("THE JOURNAL IS NOT WHOLE"), text);
+        assertEquals(whole, !svg.contains(">THE JOURNAL IS NOT WHOLE"), svg);
+        if (!whole) {
+            assertFalse(svg.contains(Svg.GOOD), "no green where records are not read");
+            String words = svg.replaceAll("</text>\n<text[^>]*>", " ");
+            for (String gap : r.journal.gaps()) {
+                assertTrue(text.replaceAll("\n +", " ").contains(gap), gap + "\n" + text);
+                assertTrue(words.contains(gap.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")), gap + "\n" + svg);
+            }
+        }
+    }
+}
