@@ -22,7 +22,8 @@ import org.junit.jupiter.params.provider.MethodSource;
  * "# lost N records" line), one cut off in the middle of a line, and one handed over by the
  * program's own Journal.start, read without the other file. Each row is the files read (a fixture,
  * saved under a name, changed), the report's status, and words its verdict must hold, @T standing
- * for the folder the files are in. Where the journal is not whole, the text and the picture name
+ * for the folder the files are in. A pulse the program asked for and Tavlin dropped or refused at
+ * the JVM's end is a marker the session lacks, and no better. Where the journal is not whole, the text and the picture name
  * what is missing, and the picture has no green.
  */
 class WholenessTest {
@@ -76,6 +77,11 @@ class WholenessTest {
                 "PROBLEMS: " + NOT_WHOLE + "@T/handed-journal.csv was handed over to /home/lab/session-7.csv (its program called"
                     + " Journal.start), which was not given: only the records before the hand-over are read; report both files;"
                     + " @T/handed-own.csv took over from /run/tavlin/journal.csv, which was not given"),
+            Arguments.of("a pulse dropped at the JVM's end is a marker never sent",
+                List.of(as("handed-own.csv", t -> t + "# dropped pulse port=0x378 code=2 hold_ms=400.0 thread=main: the JVM began to shut"
+                    + " down before its turn came; its code was never written\n"), as("handed-journal.csv")), Verdict.PROBLEMS,
+                "PROBLEMS: 1 pulse asked for was never sent: dropped pulse port=0x378 code=2 hold_ms=400.0 thread=main: the JVM began"
+                    + " to shut down before its turn came; its code was never written"),
             Arguments.of("a refused journal that lost records too: both are named",
                 List.of(as("refused-journal.csv", t -> t + "# lost 12 records: its spill failed (java.lang.OutOfMemoryError: Java heap"
                     + " space), and 12 records were lost from then on\n")), Verdict.NO_EVIDENCE,

@@ -31,6 +31,7 @@ final class JournalFile {
     private static final Pattern CERTAIN = Pattern.compile("#\\s*certain-obstacle:\\s*(yes|no)\\s*");
     private static final Pattern OBSTACLE = Pattern.compile("#\\s*obstacles?\\b[:\\s]*(.*)");
     private static final Pattern LOST = Pattern.compile("#\\s*lost\\s+(\\d{1,18})\\s+records?\\s*:\\s*(.*)");
+    private static final Pattern UNSENT = Pattern.compile("#\\s*((?:dropped|refused) pulse\\b.*)");
     private static final Pattern CONTINUED = Pattern.compile("#\\s*continued in\\s+(.+)");
     private static final Pattern CONTINUES = Pattern.compile("#\\s*continues\\s+(.+)");
     private static final Pattern PROCESS = Pattern.compile("#\\s*process\\s+(.+)");
@@ -41,10 +42,12 @@ final class JournalFile {
      * What the journals say of themselves. zeroNanos is the raw nanoTime that time 0 of the
      * recording stands for: the first write's before_ns. gaps says, a sentence each, which
      * records were lost or not read (empty where every record is here); notes, what else the
-     * files say of their making (a hand-over read in full).
+     * files say of their making (a hand-over read in full); unsent, the pulses that the program
+     * asked for and Tavlin never started ("# dropped pulse" and "# refused pulse" lines, at the
+     * JVM's end), each as the journal gives it.
      */
     record Info(List<Path> files, long wallMs, long anchorNanos, long zeroNanos, List<String> obstacles, Boolean certain,
-            List<String> threads, List<String> gaps, List<String> notes) {
+            List<String> threads, List<String> gaps, List<String> notes, List<String> unsent) {
         /** The wall-clock time of time 0, by the first journal's anchor. */
         long zeroWallMs() {
             return wallMs + Math.floorDiv(zeroNanos - anchorNanos, 1_000_000L);
@@ -62,6 +65,7 @@ final class JournalFile {
     static Recording read(List<Text> texts) {
         List<Row> rows = new ArrayList<>();
         Set<String> obstacles = new LinkedHashSet<>(), threads = new LinkedHashSet<>();
+        List<String> unsent = new ArrayList<>();
         Boolean certain = null;
         long wall = 0, anchor = 0, boot = 0;
         Path first = null;
@@ -80,6 +84,7 @@ final class JournalFile {
                         + " disagree by " + Math.abs(thisBoot - boot) / 1_000_000_000L + " s on when nanoTime was 0): report each on its own");
             }
             obstacles.addAll(p.obstacles);
+            unsent.addAll(p.unsent);
             if (p.certain != null) certain = (certain != null && certain) || p.certain;
         }
         rows.sort(Comparator.comparingLong(Row::before).thenComparingLong(Row::after).thenComparingLong(Row::seq));
@@ -94,7 +99,7 @@ final class JournalFile {
         List<String> gaps = new ArrayList<>(), notes = new ArrayList<>();
         wholeness(parsed, gaps, notes);
         Info info = new Info(texts.stream().map(Text::file).toList(), wall, anchor, zero, List.copyOf(obstacles), certain, List.copyOf(threads),
-                List.copyOf(gaps), List.copyOf(notes));
+                List.copyOf(gaps), List.copyOf(notes), List.copyOf(unsent));
         return new Recording(Recording.Source.JOURNAL, ports, samples, -1, info);
     }
 
@@ -102,7 +107,7 @@ final class JournalFile {
      * One file's own lines: lost holds its "# lost" lines as "N: WHY"; handedTo and continues the
      * files its hand-over lines name; cut the last line where it has no line break, else null.
      */
-    private record Parsed(Path file, long wallMs, long anchorNanos, List<String> obstacles, Boolean certain, List<Lost> lost,
+    private record Parsed(Path file, long wallMs, long anchorNanos, List<String> obstacles, Boolean certain, List<String> unsent, List<Lost> lost,
             String handedTo, String continues, String process, String cut) {}
 
     private record Lost(long records, String why) {}
@@ -162,6 +167,7 @@ final class JournalFile {
         Boolean certain = null;
         List<String> obstacles = new ArrayList<>();
         List<Lost> lost = new ArrayList<>();
+        List<String> unsent = new ArrayList<>();
         String handedTo = null, continues = null, process = null;
         // A last line with no line break is a record half written: even where it parses, its
         // numbers may be cut short.
@@ -173,7 +179,9 @@ final class JournalFile {
             if (line.isEmpty() || line.startsWith(MAGIC)) continue;
             Matcher m;
             if (line.startsWith("#")) {
-                if ((m = LOST.matcher(line)).matches()) {
+                if ((m = UNSENT.matcher(line)).matches()) {
+                    unsent.add(m.group(1).trim());
+                } else if ((m = LOST.matcher(line)).matches()) {
                     lost.add(new Lost(Long.parseLong(m.group(1)), m.group(2).trim()));
                 } else if ((m = CONTINUED.matcher(line)).matches()) {
                     handedTo = m.group(1).trim();
@@ -205,7 +213,7 @@ final class JournalFile {
                     : "; it was cut off before it, in the middle of the line '" + Text.clip(cut) + "'"));
         }
         if (anchor == null) throw new IllegalArgumentException(file + ": no '# anchor wall_ms=... nano_ns=...' line");
-        return new Parsed(file, wall, anchor, obstacles, certain, lost, handedTo, continues, process, cut);
+        return new Parsed(file, wall, anchor, obstacles, certain, unsent, lost, handedTo, continues, process, cut);
     }
 
     private static Map<String, Integer> header(Path file, int i, List<String> f) {

@@ -40,8 +40,9 @@ public final class Main {
               0  fine: every marker sent is logged at every rate asked
               1  a file could not be read or written;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
-                 written again with no reset, a journal's pulse stood shorter than --hold, or the
-                 journal is not whole: it lost records, was cut off, or goes on in a file not given
+                 written again with no reset, a journal's pulse stood shorter than --hold, a pulse
+                 asked for was dropped or refused at the JVM's end, or the journal is not whole: it
+                 lost records, was cut off, or goes on in a file not given
               4  no evidence: the journal began with a certain obstacle (or does not say), so no
                  write may have taken effect; or no marker was sent at all (in the records read)
             record and compare exit 0 once they have done their work, whatever their analysis says.

@@ -87,6 +87,7 @@ final class Report {
         }
         for (String g : j.gaps()) para(out, "  ", g);
         for (String n : j.notes()) para(out, "  ", n);
+        for (String u : j.unsent()) para(out, "", "NEVER SENT: " + u);
     }
 
     private static void header(StringBuilder out, Recording recording, Trace trace) {

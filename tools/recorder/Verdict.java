@@ -67,6 +67,13 @@ final class Verdict {
             }
             if (!here.isEmpty()) found.add(String.format("port 0x%x: %s", port, String.join("; ", here)));
         }
+        List<String> unsent = recording.journal == null ? List.of() : recording.journal.unsent();
+        if (!unsent.isEmpty()) {
+            // The program asked for these markers; at the JVM's end Tavlin dropped or refused them
+            // rather than cut them, so the session lacks them however well the rest was logged.
+            found.add(String.format("%d pulse%s asked for %s never sent: %s", unsent.size(), unsent.size() == 1 ? "" : "s",
+                    unsent.size() == 1 ? "was" : "were", String.join("; ", unsent)));
+        }
         String problems = String.join("; ", found);
         String gap = recording.journal == null || recording.journal.gaps().isEmpty() ? null
                 : "the journal is not whole: " + String.join("; ", recording.journal.gaps());
