@@ -49,7 +49,7 @@ public final class TriggerCases {
             } catch (InterruptedException e) {
                 throw new AssertionError(e);
             }
-            LockSupport.parkNanos(3 * MS);
+            sleepFor(3 * MS);
             Port.pulse(port, 0x42, 10);
         });
         b.start();
@@ -72,8 +72,16 @@ public final class TriggerCases {
         Port.write(marker, 0x5a);
         System.out.printf("returned %.3f ms after the call, %.3f ms after the onset; hold 3000 ms%n", (back - called) / 1e6, (back - onset) / 1e6);
         // The 0 comes from Tavlin's thread while this one sleeps; the JVM then ends normally.
-        LockSupport.parkNanos(3500 * MS);
+        sleepFor(3500 * MS);
         System.out.println("TAVLIN-DONE start");
+    }
+
+    /**
+     * Sleeps at least {@code nanos}. A bare park may return at once: on a permit that a wait
+     * inside Tavlin's order left this thread, or for no reason at all, as LockSupport allows.
+     */
+    private static void sleepFor(long nanos) {
+        for (long end = System.nanoTime() + nanos, left; (left = end - System.nanoTime()) > 0; ) LockSupport.parkNanos(left);
     }
 
     /** When main called System.exit or returned, by System.nanoTime; 0 until then. */
@@ -99,15 +107,15 @@ public final class TriggerCases {
         System.out.println("standing");
         switch (how) {
             case "exit" -> {
-                LockSupport.parkNanos(100 * MS);
+                sleepFor(100 * MS);
                 ending = System.nanoTime();
                 System.exit(0);
             }
             case "return" -> {
-                LockSupport.parkNanos(100 * MS);
+                sleepFor(100 * MS);
                 ending = System.nanoTime();
             }
-            case "signal" -> LockSupport.parkNanos(120_000 * MS);
+            case "signal" -> sleepFor(120_000 * MS);
             default -> throw new IllegalArgumentException("unknown ending " + how);
         }
     }
