@@ -6,6 +6,24 @@
 # packages cover what the links resolve to. A plain `cmake --install` keeps javadoc's own copies
 # and notices, which work anywhere. Each package is staged in a folder of its own, named for its
 # component: the API pages are the main one's, Unspecified.
+# CPackDeb needs file to read the ELF files, and without dpkg-dev's dpkg-shlibdeps it would make the
+# package with no Depends at all: both are asked for here, by their Debian package names.
+set(_tavlin_missing "")
+foreach(_tool_package IN ITEMS file=file dpkg-shlibdeps=dpkg-dev)
+  string(REPLACE "=" ";" _tool_package "${_tool_package}")
+  list(GET _tool_package 0 _tool)
+  find_program(_tavlin_found_${_tool} "${_tool}")
+  if(NOT _tavlin_found_${_tool})
+    list(GET _tool_package 1 _package)
+    list(APPEND _tavlin_missing "${_package}")
+  endif()
+endforeach()
+if(_tavlin_missing)
+  list(JOIN _tavlin_missing " " _tavlin_missing)
+  message(FATAL_ERROR "the Debian package needs ${_tavlin_missing}, which this machine lacks: as root,"
+    " apt-get install --no-install-recommends ${_tavlin_missing}; then run cpack again")
+endif()
+
 file(GLOB_RECURSE _tavlin_api_files "${CPACK_TEMPORARY_DIRECTORY}/Unspecified/*/share/doc/tavlin/api/*")
 if(NOT _tavlin_api_files)
   message(FATAL_ERROR "no share/doc/tavlin/api under ${CPACK_TEMPORARY_DIRECTORY}")

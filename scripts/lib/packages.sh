@@ -4,15 +4,18 @@
 # Every name exists on Debian 12 and 13 alike; default-jdk-headless is 17 on 12 and 21 on 13.
 
 tavlin_build_packages=(cmake g++ make default-jdk-headless)
+# The Debian package: CPack reads ELF files with file, and dpkg-dev's dpkg-shlibdeps writes its
+# Depends. The README's install names these and the build's, and a test holds it to them.
+tavlin_deb_packages=(dpkg-dev file)
 # The emulated PC: QEMU, a static busybox for its initramfs, and the tools to unpack the kernel
 # (Debian 13 ships its modules xz-compressed).
 tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt xz-utils)
-# file: CPack reads ELF files with it when it makes the Debian package. lintian checks that
-# package; maven and its two plugins build the offline consumer of the Maven artifacts, whose POM
+# lintian checks the Debian package; maven and its two plugins build the offline consumer of the Maven artifacts, whose POM
 # xmllint (libxml2-utils) checks.
 tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
-  libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin dpkg-dev unzip debootstrap
-  file lintian maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libxml2-utils)
+  "${tavlin_deb_packages[@]}"
+  libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin unzip debootstrap
+  lintian maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libxml2-utils)
 
 # The line a user without root pastes to install PACKAGE...: a minimal Debian has su but no sudo,
 # and a machine that never ran apt-get update cannot find anything.

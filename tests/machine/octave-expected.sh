@@ -54,7 +54,7 @@ case $script in
     expected+=("~^started at [0-9]+ ns; exiting$" "TAVLIN-DONE 3 writes") ;;
   require)
     if [[ "$mode" == unprivileged ]]; then
-      expected+=("~^require: lpt:access lpt\\.require: .*CAP_SYS_RAWIO" "TAVLIN-DONE 0 writes")
+      expected+=("~^require: lpt:access lpt\\.require: writes to port 0x[0-9a-f]+ from this thread would have no effect: .*CAP_SYS_RAWIO" "TAVLIN-DONE 0 writes")
     else
       expected+=("require: returned" "TAVLIN-DONE 2 writes")
     fi ;;

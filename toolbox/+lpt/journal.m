@@ -8,9 +8,10 @@ function file = journal(file)
 %   FILE = LPT.JOURNAL() stops the journal, writes out what it holds, and returns its file
 %   ('' when none was open).
 %
-%   Octave's exit stops the journal by itself. After a class path reload (javarmpath in
-%   Octave, javaaddpath or clear java in MATLAB) Tavlin's classes are loaded anew and start
-%   with no journal: call LPT.JOURNAL again with a new file, or start every session's journal
+%   Octave's exit stops the journal by itself. After a class path reload that reaches
+%   tavlin.jar (javarmpath in Octave; in MATLAB javaaddpath, javarmpath or clear java, and only
+%   where the jar is on the dynamic path, not javaclasspath.txt) Tavlin's classes are loaded
+%   anew and start with no journal: call LPT.JOURNAL again with a new file, or start every session's journal
 %   with -Dtavlin.journal=FILE in java.opts (docs/matlab-octave.md).
 %
 %   Example:

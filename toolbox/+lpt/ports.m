@@ -3,7 +3,8 @@ function list = ports()
 %   LIST = LPT.PORTS() returns a struct array, ordered by address, with fields
 %     address      the data register's address, to pass as PORT (a double, such as 888)
 %     description  what the port is: onboard, or which PCI or PCIe card
-%   Without an output it prints them, each address in hex and in decimal. It reads
+%   Without an output it prints them, each address in hex and in decimal. Where it finds none,
+%   it warns (lpt:noPort) why, and how else to find one, with an output or without. It reads
 %   /proc/sys/dev/parport, /proc/ioports and /sys/bus/pci/devices, needs no privilege and never
 %   touches a port. A card without a driver is listed with a guessed address, and says so; a
 %   USB-to-parallel adapter has no I/O port and is never listed.
@@ -24,10 +25,12 @@ for i = 1:numel(list)
   list(i).address = double(javaMethod('address', port));
   list(i).description = char(javaMethod('description', port));
 end
+if isempty(list)
+  % An empty list alone reads as a machine without ports, when it may be a driver not loaded.
+  why = lpt.impl.call('lpt.ports', 'lpt:java', 'tavlin.internal.PortFinder', 'nothingFoundHere');
+  warning('lpt:noPort', 'lpt.ports: %s', char(why));
+end
 if nargout == 0
-  if isempty(list)
-    fprintf('lpt.ports: no parallel port found\n');
-  end
   for i = 1:numel(list)
     fprintf('0x%X (%d)  %s\n', list(i).address, list(i).address, list(i).description);
   end

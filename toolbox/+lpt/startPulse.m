@@ -10,10 +10,11 @@ function onset = startPulse(port, code, ms, varargin)
 %   System.nanoTime() clock, not tic/toc's.
 %
 %   In Octave the toolbox finishes a pulse that still stands when Octave exits: it waits for
-%   its 0 and writes 0 once more. MATLAB gives no such guarantee: end a script with LPT.RESETPORT,
-%   for example through onCleanup.
+%   its 0 and writes 0 once more. MATLAB gives no such guarantee: make the experiment a
+%   function whose onCleanup calls LPT.RESETPORT (in a script, onCleanup does not fire at its
+%   end), and add a finish.m (docs/matlab-octave.md).
 %
-%   Example:
+%   Example, in the experiment's function:
 %     cleanup = onCleanup(@() lpt.resetPort(0x378));
 %     for trial = 1:100
 %       onset(trial) = lpt.startPulse(0x378, condition(trial), 5);

@@ -5,6 +5,7 @@ import java.io.PrintStream;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
+import java.util.function.Supplier;
 import tavlin.ParallelPort;
 import tavlin.Port;
 
@@ -23,6 +24,8 @@ public final class Main {
     static Consumer<String> journal = tavlin.Journal::start;
     /** Stops it; throws IllegalStateException where it failed or lost records. */
     static Runnable stopJournal = tavlin.Journal::stop;
+    /** The reasons why writes would have no effect, after the one load attempt; a test puts a stand-in here. */
+    static Supplier<List<Diagnostics.Obstacle>> obstacles = () -> Diagnostics.ofThisProcess().find();
 
     /**
      * The exit statuses of every command. Where several apply, the higher one is the status:
@@ -117,8 +120,14 @@ public final class Main {
             }
         }
         Status status = Status.OK;
+        // Pulses take seconds, and a certain reason makes them all for nothing: it is said before
+        // the first one, and none is sent. A library that cannot load is the pulse's own status 3.
+        List<Diagnostics.Obstacle> found = line.mode == CommandLine.Mode.PULSE ? concerning(line.port) : null;
+        boolean blocked = found != null && Loader.attempt() && found.stream().anyMatch(Diagnostics.Obstacle::certain);
         try {
-            if (line.mode == CommandLine.Mode.PULSE) {
+            if (blocked) {
+                err.println("tavlin: no pulse was sent, since a certain reason stops every write to " + String.format("0x%x", line.port) + ":");
+            } else if (line.mode == CommandLine.Mode.PULSE) {
                 String note = line.gapNote();
                 if (note != null) err.println("tavlin: " + note);
                 pulses(line);
@@ -129,10 +138,7 @@ public final class Main {
             err.println("tavlin: " + e.getMessage());
             status = Status.NOT_LOADED;
         }
-        List<Diagnostics.Obstacle> found = new ArrayList<>();
-        for (Diagnostics.Obstacle o : Diagnostics.ofThisProcess().find()) {
-            if (o.concerns(line.port)) found.add(o);
-        }
+        if (!blocked) found = concerning(line.port);
         status = status.and(report(found, err, "tavlin: "));
         if (line.journal != null) {
             // Stopped here rather than at exit, so that its failure has a status of its own.
@@ -144,6 +150,14 @@ public final class Main {
             }
         }
         return status;
+    }
+
+    private static List<Diagnostics.Obstacle> concerning(int port) {
+        List<Diagnostics.Obstacle> found = new ArrayList<>();
+        for (Diagnostics.Obstacle o : obstacles.get()) {
+            if (o.concerns(port)) found.add(o);
+        }
+        return found;
     }
 
     /** Each pulse as Port.pulse holds it; the 0 between two stands the gap, counted from the 0's write. */
@@ -208,7 +222,8 @@ public final class Main {
                 .append("whether it was granted, so the reasons the process can read are printed instead.\n")
                 .append("  " + CommandLine.PULSE_GRAMMAR + "\n")
                 .append("             trigger pulses, in order: each CODE (1 to 255, decimal or 0x-hex) stands at\n")
-                .append("             least MS milliseconds (such as 5 or 0.5), then 0 is written\n")
+                .append("             least MS milliseconds (such as 5 or 0.5), then 0 is written; where a certain\n")
+                .append("             reason stops every write, none is sent, and the reasons are printed (status 1)\n")
                 .append("  --gap MS   the 0 between two pulses stands at least MS milliseconds; by default as long\n")
                 .append("             as the code before it, so a recorder that sees the code sees the 0 too\n")
                 .append("             (one at 500 Hz needs 2 ms of each)\n")

@@ -137,6 +137,16 @@ public final class PortFinder {
      * Why nothing was found where the files say why, else how else to find a port; for when
      * {@link #find()} is empty.
      */
+    /**
+     * Why this machine lists no parallel port, with how else to find one, as --list says it; for
+     * the toolbox's lpt.ports, when {@link #find()} of {@link #ofThisMachine()} is empty.
+     *
+     * @return one line without a trailing period; never null
+     */
+    public static String nothingFoundHere() {
+        return ofThisMachine().nothingFound();
+    }
+
     String nothingFound() {
         String hint = "load the parallel-port driver (modprobe parport_pc) and look again; for a PCI or PCIe card, "
                 + "its I/O ranges are in `lspci -v`; for an onboard port, the BIOS setup shows its address and whether it is enabled. "

@@ -45,6 +45,13 @@ public final class PortPolicy {
             new NeverSafe(0x92, 0x92, "system control port A (fast A20 and reset), where bit 0 resets the PC"),
             new NeverSafe(0xCF8, 0xCFF, "PCI configuration space, and the reset control register at 0xcf9 on many chipsets")));
 
+    /**
+     * The legacy parallel ports' addresses whose hex digits are all decimal ones, as lab sheets and
+     * BIOS setups give them: LPT1's and LPT2's. (0x3bc, the old monochrome card's, cannot be
+     * mistyped as a decimal number.)
+     */
+    private static final int[] USUAL_BASES = {0x378, 0x278};
+
     /** The registers after a parallel port's data register, and what a byte does there. */
     private static final String[] REGISTERS = {null, "the status register (base+1)", "the control register (base+2)"};
     private static final String[] EFFECTS = {null, "",
@@ -91,7 +98,15 @@ public final class PortPolicy {
             return "refused port " + subject + ", " + n.what + ": it is never a trigger port. Nothing was written;"
                     + " " + allow + " allows it, only for a device you know is there";
         }
-        if (listed.isEmpty()) return null;
+        if (listed.isEmpty()) {
+            String meant = familiarAsHex(given);
+            if (meant == null) return null;
+            // Any port goes where none is listed, but a lab sheet's "378" given bare is 0x17a, which
+            // nobody means: a byte there lands on whatever sits at 0x17a, and no trigger is sent.
+            return "refused port " + subject + ", which reads as " + meant + ", a parallel port's usual address, written"
+                    + " without its 0x. Did you mean " + meant + "? Nothing was written; write " + meant + ", or pass " + allow
+                    + String.format(" to write 0x%x itself", port);
+        }
         List<String> addresses = new ArrayList<>();
         for (ParallelPort p : listed) {
             if (p.address() == port) return null;
@@ -108,6 +123,7 @@ public final class PortPolicy {
             }
         }
         String meant = meantAsHex(given, listed);
+        if (meant == null) meant = familiarAsHex(given);
         return "refused port " + subject + ", which is not a parallel port this machine lists: " + ports
                 + " (java -jar tavlin.jar --list describes them)." + (meant == null ? "" : " Did you mean " + meant + "?")
                 + " Nothing was written; write a listed port's address, or pass " + allow
@@ -122,12 +138,25 @@ public final class PortPolicy {
 
     /** The listed port whose address reads as {@code given} in hex, as lab sheets write it; or null. */
     private static String meantAsHex(String given, List<ParallelPort> listed) {
-        if (given == null || !isDecimal(given) || given.length() > 4) return null;
-        int asHex = Integer.parseInt(given, 16);
+        int asHex = asHex(given);
         for (ParallelPort p : listed) {
             if (p.address() == asHex) return String.format("0x%x", asHex);
         }
         return null;
+    }
+
+    /** The usual parallel port address that {@code given} reads as in hex, such as 0x378 for "378"; or null. */
+    private static String familiarAsHex(String given) {
+        int asHex = asHex(given);
+        for (int usual : USUAL_BASES) {
+            if (asHex == usual) return String.format("0x%x", asHex);
+        }
+        return null;
+    }
+
+    /** The port that a bare decimal {@code given} names when read as hex, or -1. */
+    private static int asHex(String given) {
+        return given == null || !isDecimal(given) || given.length() > 4 ? -1 : Integer.parseInt(given, 16);
     }
 
     private static boolean isDecimal(String text) {

@@ -2,7 +2,7 @@ function [text, thrown] = javaMessage(e)
 % Internal to the lpt toolbox: the message of the Java exception behind error E, on one line,
 % and the exception's class name ('' when E did not come from Java). MATLAB keeps the exception
 % itself; Octave prints it as "[java] CLASS: MESSAGE". Either way a multi-line message becomes
-% one line, stack frames are dropped, and tavlin's own "tavlin.Port: " prefix goes, since the
+% one line, stack frames are dropped, and tavlin's own "tavlin.Port: " or "tavlin.Port.METHOD: " prefix goes, since the
 % toolbox function names itself.
 
 % SPDX-License-Identifier: Apache-2.0
@@ -25,5 +25,6 @@ end
 % A line that ends in a colon introduces the next; other lines are items of their own.
 text = regexprep(strtrim(text), ':[ \t]*\n\s*', ': ');
 text = regexprep(text, '\s*\n\s*', '; ');
-text = regexprep(text, '^tavlin\.(Port|Journal): ', '');
+% "tavlin.Port: " or "tavlin.Port.requireAccess: ": the toolbox function names itself instead.
+text = regexprep(text, '^tavlin\.(Port|Journal)(\.\w+)?: ', '');
 end

@@ -272,15 +272,24 @@ class JournalTest {
         assertEquals(1000, rows(file).size());
     }
 
-    /** The command line's --journal is the same journal: started before its first write, written out at exit. */
+    /**
+     * The command line's --journal is the same journal: started before its first write, written out
+     * at exit. Refused here, a certain obstacle: the plain writes go on and are journalled, the
+     * pulses are not sent, and their journal is the header alone, with its certain obstacle.
+     */
     @Test
     void theCommandLineJournals() throws Exception {
         Path file = dir.resolve("cli.csv");
         FreshJvm.Result r = FreshJvm.run(List.of("-jar", FreshJvm.JAR, "--any-port", "--journal", file.toString(),
-                "--pulse", "0xe000", "5", "1", "6", "1"));
+                "0xe000", "5", "0", "6"));
         assertEquals(1, r.status(), "refused here, so a certain obstacle: " + r);
-        List<String[]> rows = rows(file);
-        assertEquals(List.of("code 5", "zero 0", "code 6", "zero 0"),
-                rows.stream().map(x -> x[1] + " " + x[3]).collect(java.util.stream.Collectors.toList()));
+        assertEquals(List.of("write 5", "write 0", "write 6"),
+                rows(file).stream().map(x -> x[1] + " " + x[3]).collect(java.util.stream.Collectors.toList()));
+
+        Path pulses = dir.resolve("cli-pulses.csv");
+        FreshJvm.Result p = FreshJvm.run(List.of("-jar", FreshJvm.JAR, "--any-port", "--journal", pulses.toString(),
+                "--pulse", "0xe000", "5", "1", "6", "1"));
+        assertEquals(1, p.status(), p::toString);
+        assertEquals(List.of(), rows(pulses));
     }
 }

@@ -14,6 +14,7 @@ import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
 import java.util.function.Consumer;
+import java.util.function.Supplier;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -41,7 +42,11 @@ class MainPortsTest {
     }
 
     static PortFinder finder(String machine) throws IOException {
-        return machine.equals("lpt1+card") ? listing(machine, 0x378, 0xd010) : listing(machine);
+        switch (machine) {
+            case "lpt1+card": return listing(machine, 0x378, 0xd010);
+            case "card": return listing(machine, 0xd010);
+            default: return listing(machine);
+        }
     }
 
     /**
@@ -58,6 +63,10 @@ class MainPortsTest {
         "lpt1+card | --pulse 0xd012 1 5 | refused port 0xd012, the control register (base+2) of the parallel port at 0xd010, where a byte can set INIT",
         "lpt1+card | --pulse 0x37b 1 5 | refused port 0x37b, which is not a parallel port this machine lists: 0x378, 0xd010",
         "lpt1+card | --pulse 0x64 1 5  | refused port 0x64, the keyboard controller's command port, where writing 0xFE resets the PC: it is never a trigger port. Nothing was written; --any-port allows it, only for a device you know is there",
+        // A lab sheet's 378 given bare, with or without a listed port of that address.
+        "card      | 278 1             | refused port 278 (278 is decimal, 0x116), which is not a parallel port this machine lists: 0xd010 (java -jar tavlin.jar --list describes them). Did you mean 0x278? Nothing was written",
+        "none      | 378 1             | refused port 378 (378 is decimal, 0x17a), which reads as 0x378, a parallel port's usual address, written without its 0x. Did you mean 0x378? Nothing was written; write 0x378, or pass --any-port to write 0x17a itself",
+        "none      | --pulse 278 1 5   | refused port 278 (278 is decimal, 0x116), which reads as 0x278, a parallel port's usual address",
         // With no port listed, only the never-safe ones are refused, and each is named.
         "none      | 0x64 0xFE         | refused port 0x64, the keyboard controller's command port, where writing 0xFE resets the PC",
         "none      | 100 0xFE          | refused port 100 (100 is decimal, 0x64), the keyboard controller's command port",
@@ -87,8 +96,8 @@ class MainPortsTest {
         "lpt1+card | --any-port 0x37a 4     | write 0x37a=04",
         "lpt1+card | 378 --any-port 5       | write 0x17a=05",
         "lpt1+card | --any-port 0xe010 1    | write 0xe010=01",
-        "lpt1+card | --any-port --pulse 0xe010 9 0 | code 0xe010=09, zero 0xe010=00",
-        "none      | 378 1                  | write 0x17a=01",
+        "none      | --any-port 378 1       | write 0x17a=01",
+        "none      | 377 1                  | write 0x179=01",
         "none      | 0x37a 4                | write 0x37a=04",
         "none      | 0x1f 1                 | write 0x1f=01",
         "none      | 0x44 1                 | write 0x44=01",
@@ -117,8 +126,8 @@ class MainPortsTest {
         "--pulse 0xe010 7 0 8 2.5 --gap 1.25      | 07 08     | 0 2.5     | 1.25",
     })
     void pulsesStandTheirHoldsWithTheGapBetween(String line, String codes, String holds, String gaps) {
-        MainTest.Result r = run(line.split(" "));
-        assertEquals(1, r.status(), r.err());
+        MainTest.Result r = unobstructed(MainTest.NO_PORTS, line.split(" "));
+        assertEquals(0, r.status(), r.err());
         List<MainTest.Written> w = new ArrayList<>(r.written());
         w.sort(Comparator.comparingLong(MainTest.Written::before));
         StringBuilder want = new StringBuilder();
@@ -136,6 +145,54 @@ class MainPortsTest {
         }
     }
 
+    /** The command line where nothing stands in the way of a write, as on a lab PC run as root. */
+    static MainTest.Result unobstructed(PortFinder finder, String... args) {
+        Supplier<List<Diagnostics.Obstacle>> real = Main.obstacles;
+        try {
+            Main.obstacles = List::of;
+            return run(finder, args);
+        } finally {
+            Main.obstacles = real;
+        }
+    }
+
+    /**
+     * Where a certain reason stops every write, --pulse sends nothing and says so, with the reason,
+     * status 1; its journal is started and stopped all the same, for the report's "no evidence".
+     * Here without CAP_SYS_RAWIO the real diagnostics find one; an uncertain one only warns.
+     */
+    @Test
+    void aCertainReasonStopsThePulsesBeforeTheFirst() throws IOException {
+        Consumer<String> builtStart = Main.journal;
+        Runnable builtStop = Main.stopJournal;
+        List<String> journal = new ArrayList<>();
+        try {
+            Main.journal = file -> journal.add("start " + file);
+            Main.stopJournal = () -> journal.add("stop");
+            MainTest.Result r = run(listing("blocked", 0x378), "--journal", "j.csv", "--pulse", "0x378", "1", "500", "2", "500");
+            assertEquals(1, r.status(), r.err());
+            assertEquals(List.of(), r.written());
+            List<String> lines = r.err().lines().toList();
+            assertEquals("tavlin: no pulse was sent, since a certain reason stops every write to 0x378:", lines.get(0), r.err());
+            assertTrue(lines.stream().skip(1).anyMatch(l -> l.startsWith("tavlin: writes have no effect: ")), r.err());
+            assertEquals(List.of("start j.csv", "stop"), journal);
+
+            Supplier<List<Diagnostics.Obstacle>> real = Main.obstacles;
+            try {
+                Main.obstacles = () -> List.of(new Diagnostics.Obstacle(false, "a reason that may not apply", "its remedy"));
+                MainTest.Result warned = run(listing("warned", 0x378), "--pulse", "0x378", "1", "0");
+                assertEquals(0, warned.status(), warned.err());
+                assertEquals("code 0x378=01, zero 0x378=00", shown(warned.written()));
+                assertEquals("tavlin: warning: a reason that may not apply; its remedy\n", warned.err());
+            } finally {
+                Main.obstacles = real;
+            }
+        } finally {
+            Main.journal = builtStart;
+            Main.stopJournal = builtStop;
+        }
+    }
+
     /** --journal starts the journal once the line and the port are accepted, before the first write. */
     @Test
     void theJournalStartsBeforeTheFirstWriteAndOnlyThen() throws IOException {
@@ -148,8 +205,8 @@ class MainPortsTest {
                 startedAt[0] = System.nanoTime();
             };
             PortFinder lpt1 = listing("journal", 0x378);
-            MainTest.Result ok = run(lpt1, "--journal", "/tmp/j.csv", "--pulse", "0x378", "3", "1");
-            assertEquals(1, ok.status(), ok.err());
+            MainTest.Result ok = unobstructed(lpt1, "--journal", "/tmp/j.csv", "--pulse", "0x378", "3", "1");
+            assertEquals(0, ok.status(), ok.err());
             assertEquals(List.of("/tmp/j.csv"), started);
             assertEquals("code 0x378=03, zero 0x378=00", shown(ok.written()));
             assertTrue(startedAt[0] < ok.written().get(0).before(), "the journal started after the first write");

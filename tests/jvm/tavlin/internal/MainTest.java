@@ -158,8 +158,16 @@ class MainTest {
         "1 5 --gap 1       | ",
     })
     void aGapBelowAHoldIsAcceptedWithANote(String pulses, String note) {
-        Result r = run(("--any-port --pulse 0x378 " + pulses).split(" "));
-        assertEquals(1, r.status(), r.err());
+        // No obstacle here, so that the pulses are sent: a certain one would stop them first.
+        java.util.function.Supplier<List<Diagnostics.Obstacle>> real = Main.obstacles;
+        Result r;
+        try {
+            Main.obstacles = List::of;
+            r = run(("--any-port --pulse 0x378 " + pulses).split(" "));
+        } finally {
+            Main.obstacles = real;
+        }
+        assertEquals(0, r.status(), r.err());
         List<String> lines = List.of(r.err().split("\n"));
         if (note == null) assertFalse(r.err().contains("--gap"), r.err());
         else assertEquals(1, lines.stream().filter(l -> l.startsWith(note)).count(), r.err());

@@ -46,6 +46,9 @@ class PortPolicyTest {
                 + " (java -jar tavlin.jar --list describes them). Nothing was written; write a listed port's address, or pass"
                 + " 'AnyPort', true for an I/O card that is not a parallel port", PortPolicy.refusal(632, "632", "'AnyPort', true", lpt1));
         assertNull(PortPolicy.refusal(0x378, "888", "'AnyPort', true", lpt1));
-        assertNull(PortPolicy.refusal(0x17a, "378", "'AnyPort', true", List.of()));
+        assertNull(PortPolicy.refusal(0x17a, "0x17a", "'AnyPort', true", List.of()));
+        assertEquals("refused port 378 (378 is decimal, 0x17a), which reads as 0x378, a parallel port's usual address,"
+                + " written without its 0x. Did you mean 0x378? Nothing was written; write 0x378, or pass 'AnyPort', true"
+                + " to write 0x17a itself", PortPolicy.refusal(0x17a, "378", "'AnyPort', true", List.of()));
     }
 }
