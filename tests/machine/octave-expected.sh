@@ -111,7 +111,10 @@ check_exit_journal() {
     tolower($3) != port { out = out " at " $3 }
     $2 == "code" { code = $6 }
     $2 == "reset" { reset = $5 }
-    END { printf "%s;%.1f;%.1f;%.2f", out, (reset - code) / 1e6, (reset - exiting) / 1e6, ended - code / 1e9 }' "$file")
+    END {
+      if (reset) printf "%s;%.1f;%.1f;%.2f", out, (reset - code) / 1e6, (reset - exiting) / 1e6, ended - code / 1e9
+      else printf "%s;(no reset);(no reset);%.2f", out, ended - code / 1e9
+    }' "$file")
   IFS=';' read -r kinds stood after ends <<<"$got"
   local summary="$kinds; the code stood $stood ms of its 20000 ms hold, reset $after ms after exit was called; Octave ended $ends s after the code"
   if [[ "$kinds" =~ ^"code 42 main | reset 0 "(tavlin-pulses|main)" | write 0 main"$ ]] \
