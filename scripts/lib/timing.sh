@@ -117,17 +117,17 @@ timing_ports() {
   done
 }
 
-# startPulse at 500 a second, a fast paradigm's rate: the share of a core that Tavlin's thread
-# takes, since it spins for the last millisecond before each write. With 1 ms holds each pulse
-# finds the last one's rest unfinished and queues; with 0.5 ms ones each finds the port free.
-# Three JVMs of 10 s each, interleaved.
+# startPulse at a fast paradigm's rate: the share of a core that Tavlin's thread takes, since it
+# spins for the last millisecond before each write. At 500 a second, 1 ms holds leave no room for
+# the rest after each 0, so every pulse queues behind the last; 0.5 ms holds, or 450 pulses a
+# second, find the port free. Three JVMs of 5000 pulses each, interleaved.
 timing_rate() {
-  local r us
-  echo "==> startPulse at 500 a second, 5000 pulses of 0.5 and of 1 ms, 3 JVMs each, pinned to processors $timing_cpus"
+  local r rate
+  echo "==> startPulse, 5000 pulses at 500 a second of 0.5 and of 1 ms, and at 450 of 1 ms, 3 JVMs each, pinned to processors $timing_cpus"
   for r in 1 2 3; do
-    for us in 500 1000; do
-      timing_rounds=5000 timing_run "500 a second, $us us, JVM $r" "$timing_out" "$timing_out" taskset -c "$timing_cpus" -- java -- \
-        --rate 500 --hold-us "$us"
+    for rate in 500:500 500:1000 450:1000; do
+      timing_rounds=5000 timing_run "${rate%:*} a second, ${rate#*:} us, JVM $r" "$timing_out" "$timing_out" \
+        taskset -c "$timing_cpus" -- java -- --rate "${rate%:*}" --hold-us "${rate#*:}"
     done
   done
 }
