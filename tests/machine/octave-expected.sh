@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Sourced by octave-session: the lines each octave_SCRIPT.m must print, in order, into the array
-# expected (a line as it must be, or "~" and an ERE it must match), and check_journals for the
-# lifecycle's. It reads script, mode, port, setup, check and source from octave-session.
+# expected (a line as it must be, or "~" and an ERE it must match), and the checks of the
+# lifecycle's journals and the exit's. It reads script, mode, port, setup, check and source from octave-session.
 
 expected=("$setup")
 case $script in
@@ -51,7 +51,7 @@ case $script in
   reload)
     expected+=("library: $source" "after the reload, library: $source" "TAVLIN-DONE 7 writes") ;;
   exit)
-    expected+=("~^started at [0-9]+ ns; exiting$" "TAVLIN-DONE 3 writes") ;;
+    expected+=("~^started at [0-9]+ ns; exiting at [0-9]+ ns$" "TAVLIN-DONE 3 writes") ;;
   require)
     if [[ "$mode" == unprivileged ]]; then
       expected+=("~^require: lpt:access lpt\\.require: writes to port 0x[0-9a-f]+ from this thread would have no effect: .*CAP_SYS_RAWIO" "TAVLIN-DONE 0 writes")
@@ -59,7 +59,7 @@ case $script in
       expected+=("require: returned" "TAVLIN-DONE 2 writes")
     fi ;;
   lifecycle)
-    expected+=("TAVLIN-DONE 7 writes") ;;
+    expected+=("TAVLIN-DONE 6 writes") ;;
 esac
 
 # check_journals DIR PORT: the lifecycle's two journals, one per class loader, hold every write
@@ -74,7 +74,7 @@ check_journals() {
     # kind value and, for a 0, the hold its code had to stand and whether Tavlin's thread wrote it
     case $file in
       first) want="code 17 | zero 0 100 tavlin-pulses" ;;
-      second) want="code 34 | zero 0 20 - | code 51 | zero 0 300 tavlin-pulses | write 0" ;;
+      second) want="code 34 | zero 0 20 - | code 51 | zero 0 300 tavlin-pulses" ;;
     esac
     got=$(awk -F, -v port="$(printf '0x%x' "$port")" '
       NR == 1 { if ($0 != "# tavlin journal 1") { print "first line: " $0; exit } next }
@@ -93,4 +93,35 @@ check_journals() {
     fi
   done
   return "$bad"
+}
+
+# check_exit_journal DIR PORT EXITING ENDED: the exit case's journal holds the code, then the reset
+# that the exit handler made once the code had stood the shutdown hook's limit, and not the
+# pulse's own 0 (the exit never waited out the 20 s hold), then the onCleanup's write, each on
+# PORT. Time is the guest's: the journal's readings, EXITING (nanoTime just before exit) and
+# ENDED, the guest's uptime once Octave had ended, which counts as nanoTime does in a guest that
+# never sleeps. The code must stand at least the 1 s limit; Octave must end before the hold would.
+check_exit_journal() {
+  local file=$1/exit.csv port=$2 exiting=$3 ended=$4 got kinds stood after ends
+  got=$(awk -F, -v port="$(printf '0x%x' "$port")" -v exiting="$exiting" -v ended="$ended" '
+    NR == 1 { if ($0 != "# tavlin journal 1") { print "first line: " $0; exit } next }
+    /^#/ { next }
+    !header { header = 1; next }
+    { out = out (n++ ? " | " : "") $2 " " $4 " " $7 }
+    tolower($3) != port { out = out " at " $3 }
+    $2 == "code" { code = $6 }
+    $2 == "reset" { reset = $5 }
+    END {
+      if (reset) printf "%s;%.1f;%.1f;%.2f", out, (reset - code) / 1e6, (reset - exiting) / 1e6, ended - code / 1e9
+      else printf "%s;(no reset);(no reset);%.2f", out, ended - code / 1e9
+    }' "$file")
+  IFS=';' read -r kinds stood after ends <<<"$got"
+  local summary="$kinds; the code stood $stood ms of its 20000 ms hold, reset $after ms after exit was called; Octave ended $ends s after the code"
+  if [[ "$kinds" =~ ^"code 42 main | reset 0 "(tavlin-pulses|main)" | write 0 main"$ ]] \
+    && awk -v s="$stood" -v e="$ends" 'BEGIN { exit !(s >= 1000 && s < 20000 && e < 20) }'; then
+    echo "ok: journal exit.csv: $summary"
+  else
+    echo "FAIL: journal exit.csv: $summary; want code 42, the reset once the code had stood 1 s or more, the onCleanup's 0, and an end before the hold's"
+    return 1
+  fi
 }

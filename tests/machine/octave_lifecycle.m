@@ -3,8 +3,9 @@
 % second class loader, the journal and the exit handler meet. It journals to first.csv, starts
 % a pulse of 11, has Octave load Tavlin's classes anew while that pulse stands (the jar leaves
 % the class path and comes back), journals the new classes' writes to second.csv, sends a
-% pulse of 22, starts one of 33 and exits in the middle of its 300 ms hold. Bytes: 11 00 22 00
-% 33 00 00; octave-session reads both journals.
+% pulse of 22, starts one of 33 and exits in the middle of its 300 ms hold, which the exit
+% handler lets end with its own 0, within the shutdown hook's limit. Bytes: 11 00 22 00 33 00;
+% octave-session reads both journals.
 %
 % usage: octave-cli --norc --quiet --path STAGE octave_lifecycle.m SETUP PORT (see octave_setup.m)
 [port, stage] = octave_setup();
@@ -21,5 +22,5 @@ pause(0.5);
 lpt.journal(fullfile(journals, 'second.csv'));
 lpt.pulse(port, 0x22, 20);
 lpt.startPulse(port, 0x33, 300);
-printf('TAVLIN-DONE 7 writes\n');
+printf('TAVLIN-DONE 6 writes\n');
 exit(0);

@@ -19,7 +19,8 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * </ol>
  * No hook runs on SIGKILL, a JVM crash or power loss, nor where the host application ends its
  * JVM without a normal shutdown, as Octave 7.3 and 9.4 do (a hook that writes a file never ran
- * there); whether MATLAB runs them is untested (docs/matlab-octave.md says how to find out).
+ * there; Octave's toolbox runs the same steps at Octave's exit through {@link #endPulses()} and
+ * {@link #run()}); whether MATLAB runs them is untested (docs/matlab-octave.md says how to find out).
  */
 public final class Shutdown {
     /** How long, in all, the hook lets the holds that remain run before it writes the 0s. */
@@ -70,9 +71,25 @@ public final class Shutdown {
         return unhooked;
     }
 
-    private static void run() {
+    /**
+     * The hook's first step, for a host that ends its JVM without running shutdown hooks: Octave's
+     * exit, where the toolbox calls it (lpt.impl.atExit), as the JVM would call the hook. The
+     * pulses that have not started are dropped and new ones refused; those that stand run on for
+     * at most {@link #LIMIT_NANOS}, then the 0s are written where a code still stands. Returns once
+     * that is done; a second call returns at once.
+     */
+    public static void endPulses() {
         Pulses pulses = Pulses.sharedIfMade();
         if (pulses != null) pulses.close(LIMIT_NANOS);
+    }
+
+    /**
+     * Everything the hook runs, in its order, for a host without hooks: {@link #endPulses()}, where
+     * not yet done, then the tasks, the journal's stop among them. Between the two calls the host
+     * may still make plain writes, such as its own resets, and they are journalled.
+     */
+    public static void run() {
+        endPulses();
         for (Runnable task : TASKS) {
             try {
                 task.run();

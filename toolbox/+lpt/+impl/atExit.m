@@ -1,41 +1,66 @@
-function atExit()
-% Internal to the lpt toolbox: Octave runs this as it exits (PKG_ADD registers it with atexit),
-% and PKG_DEL when the package is unloaded, because Octave never runs the JVM's shutdown hooks:
-% without it, a pulse standing at exit would keep its code on the port, and the journal would
-% lose the records it has not yet written out. For each port this session started a pulse on
-% (lpt.startPulse), it writes 0 through tavlin.Port, which first waits for a pulse standing there
-% to write its own 0.
-% Then it stops the journal of each class loader that journalled, the current one included.
+function atExit(unloading)
+% Internal to the lpt toolbox: Octave runs this as it exits (PKG_ADD registers it with atexit).
+% Octave never runs the JVM's shutdown hooks, so this runs what Tavlin's hook runs
+% (tavlin.internal.Shutdown), in each class loader whose tavlin classes pulsed or journalled and
+% in the current one: the pulses that stand or wait run on for at most the hook's limit, 1 s in
+% all, then a 0 is written where a code still stands, so that a long pulse never holds up the
+% exit. Before the journals stop, it clears the base workspace, which Octave clears right after
+% this handler anyway: an onCleanup object there, such as a script's
+% cleanup = onCleanup(@() lpt.resetPort(0x378)), then makes its reset while the journal still
+% records it. (One in a function's workspace ran as exit left the function, before this.)
+% PKG_DEL runs it with UNLOADING true: Octave goes on, so each pulse ends in its own time, each
+% port this session started a pulse on gets 0 after it (tavlin.Port.write waits for the pulse's
+% own 0), and the journals stop.
 
 % SPDX-License-Identifier: Apache-2.0
 s = lpt.impl.state('get');
-for port = s.ports
-  try
-    javaMethod('write', 'tavlin.Port', int32(port), int32(0));
-  catch e
-    fprintf(2, 'lpt: at exit, port 0x%X could not be reset: %s\n', port, lpt.impl.javaMessage(e));
-  end
-end
 loaders = s.loaders;
 try
-  loaders{end + 1} = javaMethod('getClassLoader', javaMethod('getClass', javaObject('tavlin.ParallelPort', int32(0), '')));
+  current = javaMethod('getClassLoader', javaMethod('getClass', javaObject('tavlin.ParallelPort', int32(0), '')));
+  if ~any(cellfun(@(l) javaMethod('equals', l, current), loaders))
+    loaders{end + 1} = current;
+  end
 catch
-  % tavlin.jar is not on the class path now: only the loaders recorded before can journal.
+  % tavlin.jar is not on the class path now: only the loaders recorded before can pulse or journal.
 end
-none = javaArray('java.lang.Class', 0);
+if nargin > 0 && unloading
+  for port = s.ports
+    try
+      javaMethod('write', 'tavlin.Port', int32(port), int32(0));
+    catch e
+      fprintf(2, 'lpt: port 0x%X could not be reset: %s\n', port, lpt.impl.javaMessage(e));
+    end
+  end
+  for i = 1:numel(loaders)
+    invoke(loaders{i}, 'tavlin.Journal', 'stop');
+  end
+  return
+end
 for i = 1:numel(loaders)
-  try
-    journal = javaMethod('forName', 'java.lang.Class', 'tavlin.Journal', false, loaders{i});
-    file = javaMethod('invoke', javaMethod('getMethod', journal, 'file', none), [], javaArray('java.lang.Object', 0));
-    if ~isempty(file)
-      javaMethod('invoke', javaMethod('getMethod', journal, 'stop', none), [], javaArray('java.lang.Object', 0));
-    end
-  catch e
-    % A jar without tavlin.Journal has no journal to stop.
-    [text, thrown] = lpt.impl.javaMessage(e);
-    if ~strcmp(thrown, 'java.lang.ClassNotFoundException')
-      fprintf(2, 'lpt: at exit, a journal could not be stopped: %s\n', text);
-    end
+  invoke(loaders{i}, 'tavlin.internal.Shutdown', 'endPulses');
+end
+try
+  evalin('base', 'clear');
+catch e
+  fprintf(2, 'lpt: at exit, the base workspace could not be cleared: %s\n', e.message);
+end
+for i = 1:numel(loaders)
+  invoke(loaders{i}, 'tavlin.internal.Shutdown', 'run');
+end
+end
+
+function invoke(loader, cls, method)
+% The static method CLS.METHOD, without arguments, of the tavlin classes that LOADER loaded: a
+% class path reload leaves classes that javaMethod no longer reaches by name.
+none = javaArray('java.lang.Class', 0);
+try
+  c = javaMethod('forName', 'java.lang.Class', cls, false, loader);
+  javaMethod('invoke', javaMethod('getMethod', c, method, none), [], javaArray('java.lang.Object', 0));
+catch e
+  [text, thrown] = lpt.impl.javaMessage(e);
+  % A jar without the class has nothing of this kind to end.
+  if ~strcmp(thrown, 'java.lang.ClassNotFoundException')
+    fprintf(2, 'lpt: %s.%s failed: %s\n', cls, method, text);
   end
 end
 end

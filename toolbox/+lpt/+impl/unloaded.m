@@ -6,7 +6,7 @@ function unloaded()
 % SPDX-License-Identifier: Apache-2.0
 s = lpt.impl.state('get');
 if s.atexit
-  lpt.impl.atExit();
+  lpt.impl.atExit(true);
   atexit('lpt.impl.atExit', false);
 end
 lpt.impl.state('forget');
