@@ -16,7 +16,7 @@ function(tavlin_generate_never_safe output)
     # The texts are Java string literals as they stand: a quote or a backslash would end or bend one.
     if(NOT _row MATCHES "^0x([0-9A-F]+)\t0x([0-9A-F]+)\t([^\t\"\\\\]+)\t([^\t\"\\\\]+)$")
       message(FATAL_ERROR "${TAVLIN_NEVER_SAFE_TABLE}: the row [${_row}] is not FIRST<tab>LAST<tab>WHAT<tab>TOOLBOX'S WHAT, "
-        "with FIRST and LAST as 0x and upper-case hex, and no double quote, backslash or semicolon in either text")
+        "with FIRST and LAST as 0x and upper-case hex, and no double quote or backslash in either text")
     endif()
     set(_first "${CMAKE_MATCH_1}")
     set(_last "${CMAKE_MATCH_2}")
