@@ -3,8 +3,8 @@
 # pass, expanded from one method template so that a rule is written once, as the JDK generates its
 # buffer classes. CMake alone: the build must not need python3, which Debian's minimal roots lack.
 #
-# tavlin_generate_parallel_tavlin(OUTPUT): writes the class from java/ParallelTavlin.java.in and
-# java/WriteByte.java.in.
+# tavlin_generate_parallel_tavlin(OUTPUT): writes the class from java/ParallelTavlin.java.in,
+# java/WriteByte.java.in and the types' texts in java/overloads.tsv.
 function(tavlin_generate_parallel_tavlin output)
   set(_class "${PROJECT_SOURCE_DIR}/java/ParallelTavlin.java.in")
   set(_method "${PROJECT_SOURCE_DIR}/java/WriteByte.java.in")
@@ -13,29 +13,33 @@ function(tavlin_generate_parallel_tavlin output)
   string(REGEX REPLACE "^// SPDX-License-Identifier: [^\n]*\n" "" _method_text "${_method_text}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_method}")
 
-  # What each type means as a port and as a value, and what it can be refused for.
-  set(_port_double "the I/O port address, a whole number from 0 to 0xFFFF")
-  set(_port_float "${_port_double}")
-  set(_port_boolean "never a port: a logical is refused")
-  set(_port_byte "the I/O port address, read as unsigned (Octave's uint8), 0 to 0xFF")
-  set(_port_short "the I/O port address, read as unsigned (Octave's uint16), 0 to 0xFFFF")
-  set(_port_int "the I/O port address, 0 to 0xFFFF; any other value is refused by the kernel")
-  set(_port_long "${_port_int}")
-  set(_value_double "the byte to write, truncated toward zero; only its low 8 bits are used")
-  set(_value_float "${_value_double}")
-  set(_value_boolean "{@code true} writes 1, {@code false} writes 0")
-  foreach(_type byte short int long)
-    set(_value_${_type} "the byte to write; only its low 8 bits are used")
+  # What each type means as a port and as a value, and what it can be refused for: java/overloads.tsv,
+  # whose rows also give the types and their order.
+  set(_types_file "${PROJECT_SOURCE_DIR}/java/overloads.tsv")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_types_file}")
+  file(STRINGS "${_types_file}" _rows REGEX "^[^#]")
+  set(_types "")
+  foreach(_row IN LISTS _rows)
+    if(NOT _row MATCHES "^([a-z]+)\t([^\t]+)\t([^\t]+)\t([^\t]+)\t([^\t]+)$")
+      message(FATAL_ERROR "${_types_file}: the row [${_row}] is not TYPE, AS A PORT, AS A VALUE, "
+        "REFUSED AS A PORT and REFUSED AS A VALUE, tab-separated, with - for no refusal")
+    endif()
+    set(_type "${CMAKE_MATCH_1}")
+    list(APPEND _types "${_type}")
+    set(_port_${_type} "${CMAKE_MATCH_2}")
+    set(_value_${_type} "${CMAKE_MATCH_3}")
+    set(_refuse_port_${_type} "${CMAKE_MATCH_4}")
+    set(_refuse_value_${_type} "${CMAKE_MATCH_5}")
+    foreach(_refusal _refuse_port_${_type} _refuse_value_${_type})
+      if(${_refusal} STREQUAL "-")
+        set(${_refusal} "")
+      endif()
+    endforeach()
   endforeach()
-  set(_refuse_port_double "if {@code port} is not a whole number from 0 to 0xFFFF")
-  set(_refuse_port_float "${_refuse_port_double}")
-  set(_refuse_port_boolean "always, since a logical is never a port")
-  set(_refuse_value_double "if {@code value} is NaN, infinite or outside the {@code int} range")
-  set(_refuse_value_float "${_refuse_value_double}")
 
   set(OVERLOADS "")
-  foreach(PORT_TYPE double float boolean byte short int long)
-    foreach(VALUE_TYPE double float boolean byte short int long)
+  foreach(PORT_TYPE IN LISTS _types)
+    foreach(VALUE_TYPE IN LISTS _types)
       if(PORT_TYPE STREQUAL "int" AND VALUE_TYPE STREQUAL "int")
         continue()  # the native method itself
       endif()

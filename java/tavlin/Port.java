@@ -5,6 +5,7 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import tavlin.internal.Access;
+import tavlin.internal.Conversions;
 import tavlin.internal.Diagnostics;
 import tavlin.internal.Holds;
 import tavlin.internal.JournalFile;
@@ -302,7 +303,6 @@ public final class Port {
     }
 
     private static IllegalArgumentException logicalPort(boolean port) {
-        return new IllegalArgumentException("tavlin.Port: port " + port
-                + " is a logical, not a port address; pass the port's address, such as 0x378");
+        return new IllegalArgumentException("tavlin.Port: " + Conversions.logicalPort(port));
     }
 }

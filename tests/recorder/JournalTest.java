@@ -9,6 +9,8 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Locale;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -68,7 +70,9 @@ class JournalTest {
         String text = Compare.text(fixtures(), 5_000_000, false);
         assertTrue(text.startsWith("port 0x378, measured twice (hold asked: 5 ms): 10 bytes recorded, 10 writes journalled, the same\n"
                 + "  bytes in the same order\n  journal:  the guest's own System.nanoTime"), text);
-        assertTrue(text.contains("  4 pulses: 3 agree within the recorder's error of 1.100 ms; 1 differs by more: the recorder's\n"
+        // The error as Recording states it, the one place it is set.
+        String error = Trace.ms(Recording.RECORDER_ERROR_P99_NS);
+        assertTrue(text.contains("  4 pulses: 3 agree within the recorder's error of " + error + " ms; 1 differs by more: the recorder's\n"
                 + "    stamping, not the pulse"), text);
         assertTrue(text.contains("  1 stood long by the guest's own clock too, up to 14.200 ms: the emulated PC stalled the guest\n"
                 + "    during the hold"), text);
@@ -149,5 +153,17 @@ class JournalTest {
                 + "    clock\n"), report);
         assertTrue(report.lines().allMatch(l -> l.length() <= Report.WIDTH), report);
         assertTrue(report.contains("the level before the first write is not journalled; taken as 0"), report);
+    }
+
+    /** docs/recording.md quotes the recorder's error where a reader meets it: each quote must be Recording's. */
+    @Test
+    void theDocsQuoteTheRecordersErrorAsRecordingStatesIt() throws Exception {
+        String page = Files.readString(Path.of(System.getProperty("recorder.docs"), "recording.md")).replaceAll("\\s+", " ");
+        Matcher m = Pattern.compile("(?:off by|error of|rounds that to|busy:) ([0-9.]+) ms").matcher(page);
+        int quotes = 0;
+        for (; m.find(); quotes++) {
+            assertEquals(Recording.RECORDER_ERROR_P99_NS / 1e6, Double.parseDouble(m.group(1)), 1e-9, m.group());
+        }
+        assertTrue(quotes >= 4, "docs/recording.md quotes the error " + quotes + " times; the pattern no longer finds them");
     }
 }

@@ -17,8 +17,6 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Iterator;
 import java.util.List;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 
 /**
  * The host side of machine/run --record: one client on each of QEMU's sockets, stamping every
@@ -31,7 +29,6 @@ import java.util.regex.Pattern;
  * one processor that grows with the bytes, never a processor per socket.
  */
 final class Capture {
-    private static final Pattern NAME = Pattern.compile("port-(0x[0-9a-fA-F]+)\\.sock");
     /** How long the reader polls after the last byte before it blocks again: a burst's spacing. */
     private static final long SPIN_NANOS = 200_000;
     /** How often the sockets QEMU has not made yet are looked for. */
@@ -61,12 +58,6 @@ final class Capture {
         }
     }
 
-    static int portOf(Path socket) {
-        Matcher m = NAME.matcher(socket.getFileName().toString());
-        if (!m.matches()) throw new IllegalArgumentException(socket + " is not named port-0xNNNN.sock, as machine/run names its sockets");
-        return Integer.decode(m.group(1));
-    }
-
     /**
      * Records from every socket at once, until QEMU has closed each; throws the first socket's
      * failure, in the order given, once every other has ended. QEMU makes the sockets one after
@@ -78,7 +69,7 @@ final class Capture {
         List<Stream> streams = new ArrayList<>();
         List<Awaited> waiting = new ArrayList<>();
         for (Path socket : sockets) {
-            Stream s = new Stream(portOf(socket));
+            Stream s = new Stream(Options.portOf(socket));
             streams.add(s);
             waiting.add(new Awaited(socket, s));
         }

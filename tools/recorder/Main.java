@@ -20,7 +20,7 @@ public final class Main {
             usage: java -jar tavlin-recorder.jar record --start PORT [OPTION]... SOCKET...
                    java -jar tavlin-recorder.jar report [OPTION]... FILE...
                    java -jar tavlin-recorder.jar compare [OPTION]... RECORDING JOURNAL...
-              record: connects to each of machine/run --record's sockets (port-0xNNNN.sock) and
+              record: connects to each of machine/run --record's sockets (@SOCKET@) and
                 stamps every byte with the host's monotonic clock as it arrives. The socket of
                 --start PORT receives one byte as the command starts and one as it ends.
               report: reads a recording (CSV, first line time_ms,port,value) or journals of
@@ -46,16 +46,7 @@ public final class Main {
               4  no evidence: the journal began with a certain obstacle (or does not say), so no
                  write may have taken effect; or no marker was sent at all (in the records read)
             record and compare exit 0 once they have done their work, whatever their analysis says.
-            """;
-
-    /** Thrown for a bad command line: the usage follows the message. */
-    private static final class Usage extends RuntimeException {
-        private static final long serialVersionUID = 1L;
-
-        Usage(String message) {
-            super(message);
-        }
-    }
+            """.replace("@SOCKET@", Options.SOCKET_NAME);
 
     private Main() {}
 
@@ -63,7 +54,7 @@ public final class Main {
         try {
             int status = run(args);
             if (status != 0) System.exit(status);
-        } catch (Usage e) {
+        } catch (Options.Usage e) {
             if (!e.getMessage().isEmpty()) System.err.println("tavlin-recorder: " + e.getMessage());
             System.err.print(USAGE);
             System.exit(2);
@@ -86,48 +77,27 @@ public final class Main {
 
     /** Runs the command; returns report's verdict as its exit status (Verdict), 0 for the other commands. */
     static int run(String[] args) throws IOException, InterruptedException {
-        if (args.length == 0) throw new Usage("");
+        if (args.length == 0) throw new Options.Usage("");
         String mode = args[0];
         if (args.length == 1 && (mode.equals("--help") || mode.equals("-h"))) {
             System.out.print(USAGE);
             return 0;
         }
-        if (!List.of("record", "report", "compare").contains(mode)) throw new Usage("unknown command " + mode);
-        List<Double> rates = new ArrayList<>(List.of(500.0, 1000.0, 2048.0));
-        List<String> rest = new ArrayList<>(), journals = new ArrayList<>();
-        String csv = null, svg = null, events = null;
-        int start = -1;
-        long hold = -1;
-        boolean quiet = false, all = false;
-        for (int i = 1; i < args.length; i++) {
-            switch (args[i]) {
-                case "--rate" -> rates.add(rate(value(args, ++i)));
-                case "--hold" -> hold = hold(value(args, ++i));
-                case "--journal" -> journals.add(value(args, ++i));
-                case "--csv" -> csv = output("--csv", value(args, ++i));
-                case "--svg" -> svg = output("--svg", value(args, ++i));
-                case "--events" -> events = output("--events", value(args, ++i));
-                case "--start" -> start = port(value(args, ++i));
-                case "--all" -> all = true;
-                case "--quiet" -> quiet = true;
-                default -> {
-                    if (args[i].startsWith("--")) throw new Usage("unknown option " + args[i]);
-                    rest.add(args[i]);
-                }
-            }
-        }
+        Options o = Options.parse(args);
         Recording recording;
         if (mode.equals("record")) {
-            if (start < 0 || rest.isEmpty()) throw new Usage("record needs --start PORT and the sockets");
-            recording = Recorded.of(Capture.record(rest.stream().map(Path::of).toList(), 120_000_000_000L), start);
+            recording = Recorded.of(Capture.record(o.rest.stream().map(Path::of).toList(), 120_000_000_000L), o.start);
         } else if (mode.equals("compare")) {
-            if (rest.size() < 2) throw new Usage("compare needs a recording and at least one journal");
-            recording = Recording.read(List.of(Path.of(rest.get(0))));
-            rest.subList(1, rest.size()).forEach(journals::add);
+            recording = Recording.read(List.of(Path.of(o.rest.get(0))));
+            o.journals.addAll(o.rest.subList(1, o.rest.size()));
         } else {
-            if (rest.isEmpty()) throw new Usage("report needs a recording or journal file");
-            recording = Recording.read(rest.stream().map(Path::of).toList());
+            recording = Recording.read(o.rest.stream().map(Path::of).toList());
         }
+        List<String> journals = o.journals;
+        String csv = o.csv, svg = o.svg, events = o.events;
+        long hold = o.hold;
+        boolean quiet = o.quiet, all = o.all;
+        List<Double> rates = o.rates;
         if (csv != null) write(csv, recording.csv());
         Compare.Pairing beside = null;
         if (!journals.isEmpty()) {
@@ -176,52 +146,6 @@ public final class Main {
             }
         }
         return files;
-    }
-
-    private static double rate(String text) {
-        double hz = number(text);
-        if (!(hz > 0 && hz <= 1e6)) throw new Usage("--rate " + text + " is not a sampling rate in Hz from above 0 to 1000000, such as 1000");
-        return hz;
-    }
-
-    private static long hold(String text) {
-        double ms = number(text);
-        if (!(ms >= 0 && ms <= 3.6e6)) throw new Usage("--hold " + text + " is not a hold in milliseconds, such as 5");
-        return Math.round(ms * 1e6);
-    }
-
-    /** The number text says, or NaN. */
-    private static double number(String text) {
-        try {
-            return Double.parseDouble(text);
-        } catch (NumberFormatException e) {
-            return Double.NaN;
-        }
-    }
-
-    private static int port(String text) {
-        try {
-            int port = Integer.decode(text);
-            if (port >= 0 && port <= 0xFFFF) return port;
-        } catch (NumberFormatException e) {
-            // said below
-        }
-        throw new Usage("--start " + text + " is not a port from 0 to 0xffff");
-    }
-
-    /** Refuses at once an output the analysis could not write in the end, so that nothing is recorded in vain. */
-    private static String output(String option, String file) {
-        Path path = Path.of(file).toAbsolutePath();
-        Path folder = path.getParent();
-        if (Files.isDirectory(path)) throw new Usage(option + " " + file + " is a folder; name a file in it");
-        if (folder == null || !Files.isDirectory(folder)) throw new Usage(option + " " + file + ": no folder " + folder + "; create it first");
-        if (!Files.isWritable(folder)) throw new Usage(option + " " + file + ": the folder " + folder + " is not writable");
-        return file;
-    }
-
-    private static String value(String[] args, int i) {
-        if (i >= args.length) throw new Usage(args[i - 1] + " needs a value");
-        return args[i];
     }
 
     private static void write(String file, String text) {

@@ -19,6 +19,13 @@ import java.util.jar.JarFile;
  * {@code jar:} URL cannot name a jar in a folder whose name ends in "!".
  */
 final class BundledLibrary {
+    /**
+     * The jar's folder of bundled copies, one folder below it per platform that
+     * {@link Loader#platform} names. CMakeLists.txt bundles each word size's library there, and
+     * LoaderTest checks that tavlin.jar holds exactly the entries {@link #entryFor} names.
+     */
+    static final String FOLDER = "tavlin/native/";
+
     /** The entry's name in the jar, such as {@code tavlin/native/linux-x86_64/libtavlin.so}. */
     private final String entry;
     /** The local jar file or class folder; null where the class loader reads no local file. */
@@ -70,7 +77,12 @@ final class BundledLibrary {
         if (platform == null) {
             throw new IOException("none for os.name=" + System.getProperty("os.name") + ", os.arch=" + System.getProperty("os.arch"));
         }
-        return "tavlin/native/" + platform + "/" + System.mapLibraryName("tavlin");
+        return entryFor(platform);
+    }
+
+    /** The entry of the bundled copy for a platform, such as {@code linux-x86_64}. */
+    static String entryFor(String platform) {
+        return FOLDER + platform + "/" + System.mapLibraryName("tavlin");
     }
 
     String entry() {

@@ -5,8 +5,17 @@ package tavlin.internal;
  * Internal: how a number that MATLAB or Octave passes becomes a port or a value. Both hosts hand
  * Java each number as the primitive of its class: double, float (single), boolean (logical), byte
  * (int8, uint8), short (int16, uint16), int (int32, uint32), long (int64, uint64), and Octave keeps
- * the unsigned ones' bit pattern. {@code ParallelTavlin}'s generated overloads call these, and the
- * toolbox's M code states the same rules; a table test holds the two together.
+ * the unsigned ones' bit pattern. {@code ParallelTavlin}'s generated overloads call these, and
+ * their API pages state each type's rule from {@code java/overloads.tsv}, the row beside their
+ * template: a rule changed here is changed there too.
+ *
+ * <p>The toolbox's M code ({@code +lpt/+impl/port.m} and {@code byte.m}) checks the same arguments
+ * before Java sees them, and is stricter: for ports both refuse a logical, a fraction and anything
+ * outside 0 to 0xFFFF, but the toolbox also refuses a negative int8 or int16, which reaches Java as
+ * the same bits as a uint8 or uint16 and so here reads as unsigned; for values the toolbox refuses
+ * a fraction and anything outside 0 to 255 (256 would write 0), where these truncate toward zero
+ * and keep the low 8 bits, as {@code ParallelTavlin.WriteByte} always has. A table test in the
+ * emulated PC ({@code tests/machine/octave_writes.m}) writes every pair of classes both ways.
  */
 public final class Conversions {
     private Conversions() {}
@@ -91,8 +100,17 @@ public final class Conversions {
      * @throws IllegalArgumentException always
      */
     public static int port(boolean port) {
-        throw new IllegalArgumentException("port " + port
-                + " is a logical, not a port address; pass the port's address, such as 888 for 0x378");
+        throw new IllegalArgumentException(logicalPort(port));
+    }
+
+    /**
+     * Why a logical is refused as a port, here and by {@code tavlin.Port}'s logical overloads.
+     *
+     * @param port the logical the host passed
+     * @return one line naming it and the remedy, without a trailing period
+     */
+    public static String logicalPort(boolean port) {
+        return "port " + port + " is a logical, not a port address; pass the port's address, such as 888 for 0x378";
     }
 
     /**

@@ -26,8 +26,8 @@ import java.util.Locale;
  *       relative entries, which would be searched as the current directory, and it goes on past a
  *       file that fails to load.
  *   <li>Otherwise the copy bundled in the jar this class came from, for this JVM's OS and
- *       architecture, under {@code tavlin/native/linux-x86_64/} or {@code tavlin/native/linux-x86/},
- *       read through the jar file itself and loaded from a private copy (below).
+ *       architecture, in the folder that {@link BundledLibrary#entryFor} names for the
+ *       {@link #platform}, read through the jar file itself and loaded from a private copy (below).
  *   <li>Otherwise one {@link UnsatisfiedLinkError} lists every attempt and why it failed, and
  *       every library-path entry skipped.
  * </ol>
@@ -46,9 +46,14 @@ import java.util.Locale;
  * throws an {@code UnsatisfiedLinkError} with the same message, and nothing is tried again.
  */
 public final class Loader {
-    /** The system property naming the library file to load, and nothing else. */
-    public static final String PROPERTY = "tavlin.library";
+    /** The name of the system property naming the library file to load, and nothing else. */
+    public static final String LIBRARY_PROPERTY = "tavlin.library";
 
+    /**
+     * Where the library was found, as {@code tavlin.Port.librarySource()} reports it: named by
+     * the property (whose name this is, the same string as {@link #LIBRARY_PROPERTY} but a
+     * source, not a property to read), found on a library path, or bundled in the jar.
+     */
     static final String FROM_PROPERTY = "tavlin.library";
     static final String FROM_LIBRARY_PATH = "java.library.path";
     static final String FROM_BUNDLE = "bundled";
@@ -160,12 +165,12 @@ public final class Loader {
     /** Runs the attempts in order; returns null once one loaded, otherwise the failure's message. */
     private static String search() {
         List<String> attempts = new ArrayList<>();
-        String property = System.getProperty(PROPERTY);
+        String property = System.getProperty(LIBRARY_PROPERTY);
         if (property != null) {
             String reason = loadFile(property, FROM_PROPERTY);
             if (reason == null) return null;
-            attempts.add("-D" + PROPERTY + "=" + property + ": " + reason);
-            attempts.add("(with " + PROPERTY + " set, nothing else is tried)");
+            attempts.add("-D" + LIBRARY_PROPERTY + "=" + property + ": " + reason);
+            attempts.add("(with " + LIBRARY_PROPERTY + " set, nothing else is tried)");
         } else {
             if (loadFromLibraryPaths(attempts)) return null;
             String reason = loadBundled();

@@ -2,7 +2,6 @@
 package tavlin.internal;
 
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import tavlin.ParallelPort;
@@ -14,7 +13,9 @@ import tavlin.ParallelPort;
  * port it is given.
  *
  * <p>Two rules: a never-safe port (a PC's own controllers) is always refused; and where the
- * machine lists parallel ports, any port other than one of their data registers is refused.
+ * machine lists parallel ports, any port other than one of their data registers is refused. The
+ * never-safe ports are one table, packaging/never-safe-ports.tsv, which the toolbox's own copy in
+ * +lpt/+impl/port.m and the docs' tables are checked against (build.never_safe).
  */
 public final class PortPolicy {
     /** A range of ports that no trigger belongs on, and why. */
@@ -35,15 +36,8 @@ public final class PortPolicy {
         }
     }
 
-    /** The ranges, in address order; help lists them from here. */
-    static final List<NeverSafe> NEVER_SAFE = Collections.unmodifiableList(Arrays.asList(
-            new NeverSafe(0x20, 0x21, "the interrupt controller (8259 PIC), whose mask decides which devices the kernel hears"),
-            new NeverSafe(0x40, 0x43, "the timer (8254 PIT), which keeps the kernel's clock ticking"),
-            new NeverSafe(0x60, 0x60, "the keyboard controller's data port"),
-            new NeverSafe(0x64, 0x64, "the keyboard controller's command port, where writing 0xFE resets the PC"),
-            new NeverSafe(0x70, 0x71, "the CMOS clock and its memory (RTC), whose index port also masks the NMI"),
-            new NeverSafe(0x92, 0x92, "system control port A (fast A20 and reset), where bit 0 resets the PC"),
-            new NeverSafe(0xCF8, 0xCFF, "PCI configuration space, and the reset control register at 0xcf9 on many chipsets")));
+    /** The ranges, in address order, from packaging/never-safe-ports.tsv; help lists them from here. */
+    static final List<NeverSafe> NEVER_SAFE = NeverSafePorts.ROWS;
 
     /**
      * The legacy parallel ports' addresses whose hex digits are all decimal ones, as lab sheets and

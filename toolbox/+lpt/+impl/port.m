@@ -1,5 +1,5 @@
 function p = port(fn, p, anyPort)
-% Internal to the lpt toolbox: the port rule, the one place that states it. A port is one real
+% Internal to the lpt toolbox: the port rule, the toolbox's one place for it. A port is one real
 % number of any numeric class, whole, from 0 to 0xFFFF: a double such as 888, a hex literal
 % such as 0x378 (uint16 from MATLAB R2019b and Octave 7 on, uint8 up to 0xFF), any integer
 % class, a uint16 above 0x7FFF included. A logical, text, NaN, Inf, a fraction, a complex
@@ -35,8 +35,10 @@ end
 
 function neverSafe(fn, p)
 % The ports that are never a trigger port, refused as the command line refuses them without
-% --any-port (tavlin.internal.PortPolicy): a write there can mask interrupts, stop the timer,
-% reset the PC or reconfigure PCI. Each row: first and last port, in hex, and what sits there.
+% --any-port: a write there can mask interrupts, stop the timer, reset the PC or reconfigure PCI.
+% Each row: first and last port, in hex, and what sits there. A copy of the rows of
+% packaging/never-safe-ports.tsv, kept here so that a port is refused before Java is reached;
+% build.never_safe fails where the two differ.
 ranges = {
   '20',  '21',  'the interrupt controller'
   '40',  '43',  'the interval timer'

@@ -218,13 +218,13 @@ class ConversionsTest {
         standIn = new URLClassLoader(new URL[] {Path.of(System.getProperty("tavlin.test.systemjar")).toUri().toURL()},
                 ClassLoader.getPlatformClassLoader());
         // Read once, at the class loader's one load attempt.
-        System.setProperty(Loader.PROPERTY, standin);
+        System.setProperty(Loader.LIBRARY_PROPERTY, standin);
         try {
             Class<?> port = Class.forName("tavlin.Port", true, standIn);
             assertEquals(Loader.FROM_PROPERTY, port.getMethod("librarySource").invoke(null));
             assertEquals(Path.of(standin).toRealPath().toString(), port.getMethod("libraryPath").invoke(null));
         } finally {
-            System.clearProperty(Loader.PROPERTY);
+            System.clearProperty(Loader.LIBRARY_PROPERTY);
         }
     }
 

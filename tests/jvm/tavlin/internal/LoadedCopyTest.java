@@ -32,8 +32,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * compared byte for byte, and a private copy made since another class loader holds the file.
  */
 class LoadedCopyTest {
-    static final String ENTRY = "tavlin/native/" + Loader.platform(System.getProperty("os.name"), System.getProperty("os.arch"))
-            + "/libtavlin.so";
+    static final String ENTRY = BundledLibrary.entryFor(Loader.platform(System.getProperty("os.name"), System.getProperty("os.arch")));
 
     /** How the bundled copy is made from the build's library; null: the jar has none. */
     record Bundled(String name, UnaryOperator<byte[]> from) {

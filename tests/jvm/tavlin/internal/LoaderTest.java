@@ -17,6 +17,8 @@ import java.util.List;
 import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -169,7 +171,7 @@ class LoaderTest {
         if (c.expectLibrary() == null) {
             assertTrue(first.startsWith("library: not loaded: Tavlin could not load libtavlin.so"), out);
             assertEquals(List.of(), mapped, out);
-            if (c.flags().get(0).startsWith("-D" + Loader.PROPERTY + "=")) {
+            if (c.flags().get(0).startsWith("-D" + Loader.LIBRARY_PROPERTY + "=")) {
                 assertFalse(out.contains("copy bundled in the jar"), "fell back although it must not: " + out);
             }
         } else {
@@ -193,12 +195,26 @@ class LoaderTest {
         }
     }
 
+    /**
+     * CMakeLists.txt bundles the libraries where the loader looks: tavlin.jar holds the copy of each
+     * word size the build made, at the entry BundledLibrary names for it, and no other library.
+     */
+    @Test
+    void theJarBundlesEachLibraryWhereTheLoaderLooks() throws IOException {
+        List<String> want = new ArrayList<>(List.of(BundledLibrary.entryFor(Loader.wordSize("amd64"))));
+        if (LIB32 != null && !LIB32.isEmpty()) want.add(BundledLibrary.entryFor(Loader.wordSize("i686")));
+        try (JarFile jar = new JarFile(JAR)) {
+            assertEquals(new TreeSet<>(want), jar.stream().map(JarEntry::getName).filter(n -> n.endsWith(".so"))
+                    .collect(Collectors.toCollection(TreeSet::new)));
+        }
+    }
+
     /** Files a careless loader would write to or reuse: a fixed name, links, and a planted library. */
     @Test
     void plantedFilesAreNeverLoaded(@TempDir Path tmp) throws Exception {
         Path planted = Path.of(PLANTED);
         List<Path> bait = List.of(tmp.resolve("libtavlin.so"), tmp.resolve("tavlin/libtavlin.so"),
-                tmp.resolve("tavlin/native/linux-x86_64/libtavlin.so"), tmp.resolve("tavlin-" + Port.VERSION + "/libtavlin.so"));
+                tmp.resolve(BundledLibrary.entryFor(Loader.wordSize("amd64"))), tmp.resolve("tavlin-" + Port.VERSION + "/libtavlin.so"));
         for (Path p : bait) {
             Files.createDirectories(p.getParent());
             Files.copy(planted, p);

@@ -210,7 +210,7 @@ class MainTest {
         assertEquals(status == 4, said.endsWith(lost), said);
     }
 
-    /** One table: the help text states every status as Main has it, and the README's table is the same. */
+    /** One table: the help text states every status as Main has it, and the tables of the README and docs/command-line.md are the same. */
     @Test
     void exitStatusesAreOneTable() throws IOException {
         List<String> table = new ArrayList<>();
@@ -222,10 +222,11 @@ class MainTest {
         assertEquals(table, inHelp, help);
         assertFalse(help.contains("written ("), "status 0 is not \"written\": nothing tells whether ioperm granted it");
 
-        List<String> readme = Files.readAllLines(Path.of(README));
-        List<String> inReadme = readme.stream().dropWhile(l -> !l.equals("| status | meaning |")).skip(2)
-                .takeWhile(l -> l.startsWith("| ")).map(l -> l.replaceAll("^\\| (\\d) \\| (.*) \\|$", "$1  $2")).toList();
-        assertEquals(table, inReadme, "the README's table of exit statuses");
+        for (Path page : List.of(Path.of(README), Path.of(README).resolveSibling("docs/command-line.md"))) {
+            List<String> inPage = Files.readAllLines(page).stream().dropWhile(l -> !l.equals("| status | meaning |")).skip(2)
+                    .takeWhile(l -> l.startsWith("| ")).map(l -> l.replaceAll("^\\| (\\d) \\| (.*) \\|$", "$1  $2")).toList();
+            assertEquals(table, inPage, page + "'s table of exit statuses");
+        }
     }
 
     /** In fresh JVMs, on the real streams and with the real library search. */

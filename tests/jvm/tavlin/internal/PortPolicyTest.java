@@ -2,37 +2,43 @@
 package tavlin.internal;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertNull;
 
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.List;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.params.ParameterizedTest;
-import org.junit.jupiter.params.provider.CsvSource;
 import tavlin.ParallelPort;
 
-/** The never-safe ports at their edges, and the messages as the toolbox gets them. */
+/** The never-safe ports at their edges, read from their table, and the messages as the toolbox gets them. */
 class PortPolicyTest {
-    @ParameterizedTest(name = "0x{0}")
-    @CsvSource(delimiter = '|', nullValues = "-", value = {
-        "0     | -", "1f    | -", "22    | -", "3f    | -", "44    | -", "5f    | -", "61 | -", "63 | -", "65 | -",
-        "6f    | -", "72    | -", "91    | -", "93    | -", "cf7   | -", "d00   | -", "378 | -", "ffff | -",
-        "20    | the interrupt controller (8259 PIC), whose mask decides which devices the kernel hears",
-        "21    | the interrupt controller (8259 PIC), whose mask decides which devices the kernel hears",
-        "40    | the timer (8254 PIT), which keeps the kernel's clock ticking",
-        "43    | the timer (8254 PIT), which keeps the kernel's clock ticking",
-        "60    | the keyboard controller's data port",
-        "64    | the keyboard controller's command port, where writing 0xFE resets the PC",
-        "70    | the CMOS clock and its memory (RTC), whose index port also masks the NMI",
-        "71    | the CMOS clock and its memory (RTC), whose index port also masks the NMI",
-        "92    | system control port A (fast A20 and reset), where bit 0 resets the PC",
-        "cf8   | PCI configuration space, and the reset control register at 0xcf9 on many chipsets",
-        "cf9   | PCI configuration space, and the reset control register at 0xcf9 on many chipsets",
-        "cff   | PCI configuration space, and the reset control register at 0xcf9 on many chipsets",
-    })
-    void neverSafePortsAreNamedWithWhatTheyAre(String hex, String what) {
-        int port = Integer.parseInt(hex, 16);
-        assertEquals(what == null ? null : "0x" + hex + " is " + what, PortPolicy.neverSafeReason(port));
-        assertEquals(what == null, PortPolicy.refusal(port, null, "'AnyPort', true", List.of()) == null);
+    /**
+     * Each row of the table, the one source of these ports, at its edges: its first and last port
+     * are named with what the row says, and the ports just outside it are not refused.
+     */
+    @Test
+    void everyRowOfTheTableIsRefusedToItsEdges() throws Exception {
+        List<String> rows = new ArrayList<>();
+        for (String line : Files.readAllLines(Path.of(System.getProperty("tavlin.test.neversafe")))) {
+            if (!line.startsWith("#")) rows.add(line);
+        }
+        assertEquals(rows.size(), PortPolicy.NEVER_SAFE.size(), "the table's rows, as the generated class must hold them");
+        for (String row : rows) {
+            String[] cell = row.split("\t");
+            int first = Integer.decode(cell[0]), last = Integer.decode(cell[1]);
+            for (int port : new int[] {first, (first + last) / 2, last}) {
+                assertEquals(String.format("0x%x is %s", port, cell[2]), PortPolicy.neverSafeReason(port), row);
+                assertNotNull(PortPolicy.refusal(port, null, "'AnyPort', true", List.of()), row);
+            }
+            for (int port : new int[] {first - 1, last + 1}) {
+                if (PortPolicy.neverSafeReason(port) == null) {
+                    assertNull(PortPolicy.refusal(port, null, "'AnyPort', true", List.of()), String.format("0x%x", port));
+                }
+            }
+        }
+        for (int port : new int[] {0, 0x1f, 0x61, 0x63, 0x65, 0x378, 0xffff}) assertNull(PortPolicy.neverSafeReason(port));
     }
 
     /** The toolbox passes its own flag and the number as MATLAB shows it. */
