@@ -54,6 +54,7 @@ final class JournalBuffer implements Writes.Sink {
     private final int[] values = new int[CAPACITY];
     private final long[] befores = new long[CAPACITY];
     private final long[] afters = new long[CAPACITY];
+    private final long[] askeds = new long[CAPACITY];
     private final Thread[] threads = new Thread[CAPACITY];
     /** The first sequence number not yet spilled; only the spill thread advances it. */
     private volatile long spilled;
@@ -105,7 +106,7 @@ final class JournalBuffer implements Writes.Sink {
     }
 
     @Override
-    public void record(Writes.Kind kind, int port, int value, long beforeNanos, long afterNanos) {
+    public void record(Writes.Kind kind, int port, int value, long beforeNanos, long afterNanos, long askedNanos) {
         long seq;
         do {
             seq = next.get();
@@ -122,6 +123,7 @@ final class JournalBuffer implements Writes.Sink {
         values[i] = value & 0xFF;
         befores[i] = beforeNanos;
         afters[i] = afterNanos;
+        askeds[i] = askedNanos;
         threads[i] = Thread.currentThread();
         published.lazySet(i, seq);
     }
@@ -340,7 +342,8 @@ final class JournalBuffer implements Writes.Sink {
         }
         line.append(',').append(values[i]).append(',').append(befores[i]).append(',').append(afters[i]).append(',');
         JournalFile.appendCsvField(line, threads[i].getName());
-        line.append('\n');
+        // asked_ns: when the write was asked for; for a 0 or a reset, when the 0 was due.
+        line.append(',').append(askeds[i]).append('\n');
         int n = line.length();
         boolean ascii = true;
         for (int k = 0; k < n && ascii; k++) ascii = line.charAt(k) < 0x80;
