@@ -184,7 +184,8 @@ public final class TriggerVerdict {
     }
 
     /**
-     * Twenty scheduled pulses: the recorder saw them in order, each code followed by its 0; the
+     * Twenty scheduled pulses: the recorder saw them in order, each code followed by its 0, and
+     * then code 21, a pulse called after them; the
      * guest's journal holds each code's moment as its asked_ns, exactly as the case asked; and by
      * the guest's clock, each code's write call (the traced ioperm's stamp) and the journal's
      * before_ns came at or after that moment. Lateness is printed, never judged: it is the host's
@@ -194,7 +195,8 @@ public final class TriggerVerdict {
         status(0);
         List<Integer> want = new ArrayList<>();
         Map<Integer, Double> holds = new HashMap<>();
-        for (int code = 1; code <= 20; code++) {
+        // Code 21, a blocking pulse called after the twenty, goes after them.
+        for (int code = 1; code <= 21; code++) {
             want.add(code);
             want.add(0);
             holds.put(code, 5.0);
@@ -203,9 +205,9 @@ public final class TriggerVerdict {
         String[] moments = line(log, "moments ").split(" ");
         long first = Long.parseLong(moments[1]), step = Long.parseLong(moments[2]);
         List<long[]> codes = journalCodes(port);
-        check(codes.size() == 20, "the guest's journals hold " + codes.size() + " code records for port 0x" + Integer.toHexString(port) + ", want 20");
+        check(codes.size() == 21, "the guest's journals hold " + codes.size() + " code records for port 0x" + Integer.toHexString(port) + ", want 21");
         List<long[]> calls = stamps(port);
-        if (codes.size() != 20 || calls.size() != 40) return;
+        if (codes.size() != 21 || calls.size() != 42) return;
         StringBuilder late = new StringBuilder();
         for (int i = 0; i < 20; i++) {
             long[] c = codes.get(i);
