@@ -72,10 +72,11 @@ public final class Port {
      *     loader's message listing every attempt
      */
     public static void write(int port, int value) {
+        long asked = Writes.askedNow();
         checkPort(port);
         // A journalled flood of plain writes waits for the file here, holding nothing a pulse needs.
         Writes.awaitRoom();
-        Pulses.shared().write(port, value);
+        Pulses.shared().write(port, value, asked);
     }
 
     /**
@@ -185,6 +186,88 @@ public final class Port {
      * @throws IllegalArgumentException always; nothing is written
      */
     public static long startPulse(boolean port, int code, double hold) {
+        throw logicalPort(port);
+    }
+
+    /**
+     * How far ahead {@link #startPulseAt(int, int, double, long)} takes a moment: one hour, in
+     * nanoseconds. A frame loop asks a frame or a few ahead; a moment hours away is almost surely
+     * on another clock, such as seconds since boot from another source, the wall clock or
+     * milliseconds, and would hold the port, and every write called after it, until then.
+     */
+    public static final long MAX_AHEAD_NANOS = 3_600_000_000_000L;
+
+    /**
+     * Starts a trigger pulse at a moment and returns at once: the code is written as soon as
+     * possible after {@link System#nanoTime()} reaches {@code atNanos}, stands for at least
+     * {@code hold} milliseconds, then 0 is written, as {@link #startPulse(int, int, double)}
+     * holds it. It never waits, whatever the moment.
+     *
+     * <p>The moment is on {@code System.nanoTime()}'s clock, the clock of every onset this class
+     * returns; a frame loop maps its predicted flip time to it (docs/triggers.md). Tavlin's
+     * thread {@code tavlin-pulses} writes the code: it sleeps until a millisecond before the
+     * moment and spins for the rest, so that the code goes out within microseconds after it on a
+     * machine that gives it a processor.
+     *
+     * <p>The pulse takes its place in the port's order when this is called, as any pulse does:
+     * <ul>
+     * <li>A moment already past, on a free port, is written at once, on the calling thread.</li>
+     * <li>A moment the order cannot honour, because a pulse called before this one still stands
+     * or waits there, or the 0 after one has not yet stood that pulse's hold, starts as soon as
+     * the order allows, late; the journal's {@code asked_ns} holds the moment, so its lateness is
+     * on record.</li>
+     * <li>A pulse or a plain {@link #write(int, int)} called after this one on the same port goes
+     * after it, in call order: a write waits until its 0 has been written, so a write called
+     * while a scheduled pulse waits for its moment blocks until that moment plus the hold.
+     * Writes to other ports do not wait.</li>
+     * </ul>
+     * The shutdown hook drops a scheduled pulse that has not started when it begins, as it drops
+     * every queued one.
+     *
+     * @param port the I/O port address, 0 to 0xFFFF
+     * @param code the trigger code, 1 to 255, as for {@link #startPulse(int, int, double)}
+     * @param hold how long the code stands, in milliseconds: from 0 to about 9.2e12 (2^63
+     *     nanoseconds); fractions count
+     * @param atNanos the moment, by {@link System#nanoTime()}: any moment in the past, or up to
+     *     {@link #MAX_AHEAD_NANOS} (one hour) ahead of the call
+     * @return the onset it can promise, by {@link System#nanoTime()}: where the code was written
+     *     at once, the moment just after its write returned; else the earliest the code can be
+     *     written, which is {@code atNanos} where the order allows it and later where it does not.
+     *     The real onset follows within the time {@code tavlin-pulses} takes to run, a few
+     *     microseconds on a free processor; the journal's {@code code} row holds it
+     * @throws IllegalArgumentException if {@code port} is outside 0 to 0xFFFF, {@code code}
+     *     outside 1 to 255, {@code hold} negative, NaN, infinite or longer than 2^63 nanoseconds,
+     *     or {@code atNanos} more than {@link #MAX_AHEAD_NANOS} ahead; nothing is written then
+     * @throws IllegalStateException as for {@link #startPulse(int, int, double)}: the JVM is
+     *     shutting down; nothing is written then. An {@link Error} is as for
+     *     {@link #pulse(int, int, double)}
+     * @throws UnsatisfiedLinkError on every call, if the library could not be loaded; nothing is
+     *     written then
+     */
+    public static long startPulseAt(int port, int code, double hold, long atNanos) {
+        long ahead = atNanos - System.nanoTime();
+        checkPort(port);
+        checkCode(code);
+        long nanos = holdNanos("startPulseAt", hold);
+        if (ahead > MAX_AHEAD_NANOS) {
+            throw new IllegalArgumentException(String.format("tavlin.Port.startPulseAt: the moment %d ns is %.1f hours ahead of"
+                    + " System.nanoTime(), more than the hour it takes; pass a moment on System.nanoTime()'s clock, the clock of"
+                    + " the onsets Port returns (docs/triggers.md shows how to map a frame's flip time to it)", atNanos, ahead / 3.6e12));
+        }
+        return Pulses.shared().pulseAt(port, code, nanos, atNanos);
+    }
+
+    /**
+     * Refuses a logical port, as {@link #write(boolean, int)} does.
+     *
+     * @param port a logical, which never names a port
+     * @param code ignored
+     * @param hold ignored
+     * @param atNanos ignored
+     * @return never
+     * @throws IllegalArgumentException always; nothing is written
+     */
+    public static long startPulseAt(boolean port, int code, double hold, long atNanos) {
         throw logicalPort(port);
     }
 

@@ -25,6 +25,7 @@ public final class TriggerCases {
             case "exit" -> exit(port, Integer.decode(args[2]), Double.parseDouble(args[3]), args[4]);
             case "virtual" -> virtual(port);
             case "require" -> require(port);
+            case "scheduled" -> scheduled(port);
             default -> throw new IllegalArgumentException("unknown case " + args[0]);
         }
     }
@@ -141,6 +142,28 @@ public final class TriggerCases {
         for (Thread t : threads) t.join();
         System.out.println("tavlin-pulses " + tid("tavlin-pulses"));
         System.out.println("TAVLIN-DONE virtual " + Runtime.version().feature());
+    }
+
+    /**
+     * A frame loop's twenty scheduled pulses: moments 16.67 ms apart, each asked for about a frame
+     * ahead of it, as a loop asks before its flip, with a 5 ms hold; then a blocking pulse of
+     * code 21. Prints the moments, so that the check finds each in the journal and judges each
+     * code's write against it.
+     */
+    private static void scheduled(int port) {
+        Port.requireAccess(port);
+        // A second ahead: the first call comes after class loading, slow under emulation.
+        long step = 16_666_667, first = System.nanoTime() + 1000 * MS;
+        System.out.println("moments " + first + " " + step);
+        for (int i = 0; i < 20; i++) {
+            long at = first + i * step;
+            for (long left; (left = at - step - System.nanoTime()) > 0; ) LockSupport.parkNanos(left);
+            Port.startPulseAt(port, i + 1, 5, at);
+        }
+        // In call order, this pulse goes after every one before it, and returns once its 0 is
+        // written: the JVM ends with none queued.
+        Port.pulse(port, 21, 5);
+        System.out.println("TAVLIN-DONE scheduled");
     }
 
     private static void require(int port) {

@@ -81,6 +81,7 @@ public final class TriggerVerdict {
             case "main_returns" -> ended(0xe0f5, 0x77, 800, 0, "ending");
             case "sigterm" -> ended(0xe0f6, 0x44, 60_000, 143, "hooks");
             case "virtual21", "virtual25" -> virtual(name.equals("virtual21") ? 0xe0f7 : 0xe0f8, log);
+            case "scheduled" -> scheduled(0xe0fb, log);
             case "require_root" -> {
                 status(0);
                 check(log.contains("requireAccess(0xe0f9) returned"), "requireAccess as root did not return");
@@ -180,6 +181,73 @@ public final class TriggerVerdict {
         }
         System.out.printf("OS threads: %d of 20 codes written by a virtual thread's carrier, the rest by tavlin-pulses; %d of 20 0s by tavlin-pulses%n", codesByCallers, zeros);
         check(zeros == 20, zeros + " of 20 0s were written by tavlin-pulses (OS thread " + tavlin + ")");
+    }
+
+    /**
+     * Twenty scheduled pulses: the recorder saw them in order, each code followed by its 0, and
+     * then code 21, a pulse called after them; the
+     * guest's journal holds each code's moment as its asked_ns, exactly as the case asked; and by
+     * the guest's clock, each code's write call (the traced ioperm's stamp) and the journal's
+     * before_ns came at or after that moment. Lateness is printed, never judged: it is the host's
+     * speed under emulation.
+     */
+    private void scheduled(int port, String log) throws IOException {
+        status(0);
+        List<Integer> want = new ArrayList<>();
+        Map<Integer, Double> holds = new HashMap<>();
+        // Code 21, a blocking pulse called after the twenty, goes after them.
+        for (int code = 1; code <= 21; code++) {
+            want.add(code);
+            want.add(0);
+            holds.put(code, 5.0);
+        }
+        pulses(port, want, holds);
+        String[] moments = line(log, "moments ").split(" ");
+        long first = Long.parseLong(moments[1]), step = Long.parseLong(moments[2]);
+        List<long[]> codes = journalCodes(port);
+        check(codes.size() == 21, "the guest's journals hold " + codes.size() + " code records for port 0x" + Integer.toHexString(port) + ", want 21");
+        List<long[]> calls = stamps(port);
+        if (codes.size() != 21 || calls.size() != 42) return;
+        StringBuilder late = new StringBuilder();
+        for (int i = 0; i < 20; i++) {
+            long[] c = codes.get(i);
+            long asked = first + i * step, wrote = calls.get(2 * i)[0];
+            check(c[0] == i + 1 && c[2] == asked, String.format("journal code %d asked for at %d, want code %d at %d", c[0], c[2], i + 1, asked));
+            check(wrote - asked >= 0 && c[1] - asked >= 0, String.format("code %d was written %.3f ms before its moment (the journal's before_ns %.3f ms)",
+                    i + 1, (asked - wrote) / 1e6, (asked - c[1]) / 1e6));
+            late.append(String.format(" %.3f", (wrote - asked) / 1e6));
+        }
+        System.out.println("onsets after their moments, by the guest's clock at the write calls, ms:" + late);
+    }
+
+    /** The journal's code rows for the port, in order: value, before_ns, asked_ns; from every journal the guest wrote. */
+    private List<long[]> journalCodes(int port) throws IOException {
+        List<long[]> rows = new ArrayList<>();
+        List<Path> files;
+        try (var list = Files.list(dir)) {
+            files = list.filter(f -> f.getFileName().toString().matches("journal(-\\d+)?\\.csv")).sorted().toList();
+        }
+        for (Path f : files) {
+            int kind = -1, at = -1, value = -1, before = -1, asked = -1;
+            for (String line : Files.readAllLines(f)) {
+                if (line.startsWith("#") || line.isBlank()) continue;
+                List<String> cols = List.of(line.split(","));
+                if (cols.get(0).equals("seq")) {
+                    kind = cols.indexOf("kind");
+                    at = cols.indexOf("port");
+                    value = cols.indexOf("value");
+                    before = cols.indexOf("before_ns");
+                    // The column appended last; named so in the header of version 2.
+                    asked = cols.indexOf("asked_ns");
+                    continue;
+                }
+                int a = asked >= 0 ? asked : cols.size() - 1;
+                if (kind >= 0 && cols.get(kind).equals("code") && Integer.decode(cols.get(at)) == port) {
+                    rows.add(new long[] {Long.parseLong(cols.get(value)), Long.parseLong(cols.get(before)), Long.parseLong(cols.get(a))});
+                }
+            }
+        }
+        return rows;
     }
 
     /** Codes and 0s in {@code want} order; each code stands at least its hold, and so does the 0 before the next code. */

@@ -4,6 +4,8 @@
 %   lpt.write       - Write one byte to an I/O port.
 %   lpt.pulse       - Send a trigger pulse: a code for some milliseconds, then 0.
 %   lpt.startPulse  - Start a trigger pulse and return at once.
+%   lpt.startPulseAt - Start a trigger pulse at a moment, such as a frame's flip.
+%   lpt.now         - The JVM's clock in seconds, the clock of those moments.
 %   lpt.resetPort   - Put a port back to 0, after any pulse standing there.
 %
 % Before the session

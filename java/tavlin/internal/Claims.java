@@ -25,7 +25,7 @@ final class Claims {
     }
 
     /** Writes where no pulse owns the port and no other plain write is in flight there. */
-    int write(Pulses.Out out, int port, int value) {
+    int write(Pulses.Out out, int port, int value, long asked) {
         int i = slot(port);
         if (!writing.compareAndSet(i, 0, 1)) return owned.get(i) != 0 ? OWNED : CONTENDED;
         if (owned.get(i) != 0) {
@@ -33,7 +33,7 @@ final class Claims {
             return OWNED;
         }
         try {
-            out.plain(port, value);
+            out.plain(port, value, asked);
         } finally {
             writing.lazySet(i, 0);
         }

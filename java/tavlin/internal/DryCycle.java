@@ -19,20 +19,22 @@ final class DryCycle {
 
     private DryCycle() {}
 
-    /** Takes a few milliseconds: two holds and the rest after the first. */
+    /** Takes a few milliseconds: two holds, the rest after the first, and the scheduled pulse's hold ahead. */
     static void run(Pulses pulses) {
         try {
             // A plain write on a free port; a pulse whose code this thread writes and whose 0 the
             // order's thread writes after parking and spinning; one queued behind it, whose code
-            // that thread writes; a plain write that waits its turn; a pulse that waits for its 0.
+            // that thread writes; a plain write that waits its turn; a pulse that waits for its 0;
+            // and a scheduled one, whose moment that thread parks and spins towards.
             // The hold as tavlin.Port converts it: its first use loads the JDK's maths classes,
             // which the first real pulse would otherwise wait for.
             long hold = Holds.toNanos(HOLD_MS);
-            pulses.write(PORT, 0);
+            pulses.write(PORT, 0, System.nanoTime());
             pulses.pulse(PORT, 1, hold, false);
             pulses.pulse(PORT, 2, Holds.toNanos(0), false);
-            pulses.write(PORT, 0);
+            pulses.write(PORT, 0, System.nanoTime());
             pulses.pulse(PORT, 3, 0, true);
+            pulses.pulseAt(PORT, 4, 0, System.nanoTime() + hold);
             // The order's thread is still finishing the cycle, under the lock, as this thread
             // returns: a first trial called at once would wait for it, the longer on a busy machine.
             pulses.awaitIdle(IDLE_NANOS);

@@ -59,6 +59,7 @@ final class JournalBuffer implements Writes.Sink {
      * stand for records written before it.
      */
     private final String[] names = new String[CAPACITY];
+    private final long[] askeds = new long[CAPACITY];
     /** The first sequence number not yet spilled; only the spill thread advances it. */
     private volatile long spilled;
     /** Records never taken: the buffer full to its last slot, or the journal failed. */
@@ -109,7 +110,7 @@ final class JournalBuffer implements Writes.Sink {
     }
 
     @Override
-    public void record(Writes.Kind kind, int port, int value, long beforeNanos, long afterNanos) {
+    public void record(Writes.Kind kind, int port, int value, long beforeNanos, long afterNanos, long askedNanos) {
         long seq;
         do {
             seq = next.get();
@@ -128,6 +129,7 @@ final class JournalBuffer implements Writes.Sink {
         afters[i] = afterNanos;
         // getName() returns the thread's field, allocating nothing (0 bytes a record on 8u504 and 17).
         names[i] = Thread.currentThread().getName();
+        askeds[i] = askedNanos;
         published.lazySet(i, seq);
     }
 
@@ -359,7 +361,8 @@ final class JournalBuffer implements Writes.Sink {
         }
         line.append(',').append(values[i]).append(',').append(befores[i]).append(',').append(afters[i]).append(',');
         JournalFile.appendCsvField(line, names[i]);
-        line.append('\n');
+        // asked_ns: when the write was asked for; for a 0 or a reset, when the 0 was due.
+        line.append(',').append(askeds[i]).append('\n');
         int n = line.length();
         boolean ascii = true;
         for (int k = 0; k < n && ascii; k++) ascii = line.charAt(k) < 0x80;

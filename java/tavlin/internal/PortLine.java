@@ -17,6 +17,11 @@ final class PortLine {
         /** A plain write: its own thread writes it once it heads the line and nothing stands. */
         final boolean plain;
         final Thread caller;
+        /**
+         * The moment it was asked for, by System.nanoTime(): the call's, or for a scheduled
+         * pulse the moment named. No code starts before it; the journal's asked_ns.
+         */
+        final long asked;
         long onset; // planned while it waits, then the real one
         long zeroAt;
         boolean dropped;
@@ -25,11 +30,12 @@ final class PortLine {
         /** Unparked once done is set: the caller of a pulse that waits for its 0. */
         Thread waiter;
 
-        Pulse(int code, long hold, boolean plain, Thread caller) {
+        Pulse(int code, long hold, boolean plain, Thread caller, long asked) {
             this.code = code;
             this.hold = hold;
             this.plain = plain;
             this.caller = caller;
+            this.asked = asked;
         }
 
         /**
@@ -98,6 +104,18 @@ final class PortLine {
 
     private static long plus(long a, long b) {
         return a > Long.MAX_VALUE - b ? Long.MAX_VALUE : a + b;
+    }
+
+    /**
+     * When the next write of this order is due here: the standing code's 0, else the code that
+     * heads the line, once the rest after the last 0 is over and its own moment has come. Only
+     * a scheduled pulse's moment lies ahead; any other's was its call.
+     */
+    long due() {
+        if (standing != null) return standing.zeroAt;
+        Pulse head = waiting.peekFirst();
+        if (head == null) return freeAt;
+        return rested && freeAt - head.asked > 0 ? freeAt : head.asked;
     }
 
     /** Whether a plain write heads the line with nothing standing: its turn, on its own thread. */

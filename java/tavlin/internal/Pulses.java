@@ -32,20 +32,22 @@ public final class Pulses {
 
     /** The native writes, through {@link Writes}; a stand-in for tests. */
     interface Out {
-        void plain(int port, int value);
+        /** A plain write; {@code asked} is its call's moment, or 0 where no journal was on then. */
+        void plain(int port, int value, long asked);
 
-        long timed(Writes.Kind kind, int port, int value);
+        /** A pulse's code, 0 or reset; {@code asked} as the journal's asked_ns. */
+        long timed(Writes.Kind kind, int port, int value, long asked);
     }
 
     private static final class Native implements Out {
         @Override
-        public void plain(int port, int value) {
-            Writes.plain(port, value);
+        public void plain(int port, int value, long asked) {
+            Writes.plain(port, value, asked);
         }
 
         @Override
-        public long timed(Writes.Kind kind, int port, int value) {
-            return Writes.timed(kind, port, value);
+        public long timed(Writes.Kind kind, int port, int value, long asked) {
+            return Writes.timed(kind, port, value, asked);
         }
     }
 
@@ -102,10 +104,11 @@ public final class Pulses {
      *
      * @param port the port, already checked
      * @param value the value; its low 8 bits are written
+     * @param asked when it was called, for the journal: {@link Writes#askedNow()}
      */
-    public void write(int port, int value) {
+    public void write(int port, int value, long asked) {
         int outcome;
-        while ((outcome = claims.write(out, port, value)) == Claims.CONTENDED) {
+        while ((outcome = claims.write(out, port, value, asked)) == Claims.CONTENDED) {
             // The other plain write ends within one native call.
             Thread.yield();
         }
@@ -116,12 +119,12 @@ public final class Pulses {
         try {
             line = lines.get(port);
             if (line.standing == null && line.waiting.isEmpty()) {
-                out.plain(port, value);
+                out.plain(port, value, asked);
                 return;
             }
             // Its place is taken here, under the lock, and kept however late this thread wakes:
             // the order's thread starts nothing behind it until it has written.
-            w = new PortLine.Pulse(value, 0, true, Thread.currentThread());
+            w = new PortLine.Pulse(value, 0, true, Thread.currentThread(), asked);
             w.onset = line.nextOnset(System.nanoTime());
             line.waiting.add(w);
             while (line.waiting.peekFirst() != w || line.standing != null) moved.awaitUninterruptibly();
@@ -129,7 +132,7 @@ public final class Pulses {
             lock.unlock();
         }
         try {
-            out.plain(port, value);
+            out.plain(port, value, asked);
         } finally {
             lock.lock();
             try {
@@ -163,7 +166,28 @@ public final class Pulses {
      *     turn came; its code was not written
      */
     public long pulse(int port, int code, long hold, boolean await) {
-        PortLine.Pulse p = new PortLine.Pulse(code, hold, false, Thread.currentThread());
+        return pulse(port, code, hold, await, System.nanoTime());
+    }
+
+    /**
+     * Starts a pulse at a moment: its code goes out as soon after {@code at} as the port's order
+     * allows, on this thread where the moment has come and the port is free, else on this order's
+     * thread, which parks until just before the moment and spins for the rest. Never waits.
+     *
+     * @param port the port, already checked
+     * @param code the code, already checked
+     * @param hold the hold in nanoseconds, at least 0
+     * @param at the moment by System.nanoTime()
+     * @return the onset: System.nanoTime() after the code's write, or where it waits, the earliest
+     *     it can start, {@code at} or later
+     * @throws IllegalStateException as for {@link #pulse(int, int, long, boolean)}
+     */
+    public long pulseAt(int port, int code, long hold, long at) {
+        return pulse(port, code, hold, false, at);
+    }
+
+    private long pulse(int port, int code, long hold, boolean await, long asked) {
+        PortLine.Pulse p = new PortLine.Pulse(code, hold, false, Thread.currentThread(), asked);
         if (await) p.waiter = p.caller;
         String refused = admit(p, port);
         if (refused != null) throw Refusals.refuse(p, port, refused);
@@ -184,7 +208,9 @@ public final class Pulses {
             PortLine line = lines.get(port);
             if (line == null) lines.put(port, line = new PortLine(port));
             long now = System.nanoTime();
-            boolean free = line.standing == null && line.waiting.isEmpty() && (!line.rested || now - line.freeAt >= 0);
+            // A scheduled pulse whose moment lies ahead waits for it like one behind another.
+            boolean free = line.standing == null && line.waiting.isEmpty() && (!line.rested || now - line.freeAt >= 0)
+                    && now - p.asked >= 0;
             own(line);
             if (!active.contains(line)) active.add(line);
             if (free) {
@@ -202,7 +228,9 @@ public final class Pulses {
                     throw e;
                 }
             } else {
-                p.onset = line.nextOnset(now);
+                // Compared as distances from now: behind a hold near 2^63 ns, the planned onset saturates.
+                long next = line.nextOnset(now);
+                p.onset = p.asked - now > next - now ? p.asked : next;
                 line.waiting.add(p);
             }
             wake();
@@ -336,7 +364,7 @@ public final class Pulses {
     }
 
     private void stand(PortLine line, PortLine.Pulse p) {
-        p.onset = out.timed(Writes.Kind.CODE, line.port, p.code);
+        p.onset = out.timed(Writes.Kind.CODE, line.port, p.code, p.asked);
         p.zeroAt = p.onset + p.hold;
         line.standing = p;
     }
@@ -364,7 +392,7 @@ public final class Pulses {
                     }
                     // A plain write's own thread has the turn; it wakes this one when it is done.
                     if (line.writersTurn()) continue;
-                    long due = line.standing != null ? line.standing.zeroAt : line.freeAt;
+                    long due = line.due();
                     if (!timed || due - deadline < 0) deadline = due;
                     timed = true;
                 }
@@ -392,7 +420,8 @@ public final class Pulses {
         if (p != null && System.nanoTime() - p.zeroAt >= 0) {
             long at;
             try {
-                at = out.timed(Writes.Kind.ZERO, line.port, 0);
+                // Asked for at the end of its hold: the journal shows how late the 0 came.
+                at = out.timed(Writes.Kind.ZERO, line.port, 0, p.zeroAt);
             } catch (RuntimeException | Error e) {
                 at = System.nanoTime();
             }
@@ -403,7 +432,7 @@ public final class Pulses {
             moves = true;
         }
         if (line.standing == null && !line.waiting.isEmpty() && !line.writersTurn() && !closing
-                && System.nanoTime() - line.freeAt >= 0) {
+                && System.nanoTime() - line.due() >= 0) {
             PortLine.Pulse next = line.waiting.poll();
             try {
                 stand(line, next);
@@ -421,7 +450,8 @@ public final class Pulses {
             PortLine line = active.get(i);
             if (line.standing != null) {
                 try {
-                    out.timed(Writes.Kind.RESET, line.port, 0);
+                    // Due, as any 0, at the end of the hold, which the reset cuts: it comes before that.
+                    out.timed(Writes.Kind.RESET, line.port, 0, line.standing.zeroAt);
                 } catch (RuntimeException | Error e) {
                     // Nothing more can be done for this port as the JVM ends.
                 }

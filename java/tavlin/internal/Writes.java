@@ -38,8 +38,12 @@ public final class Writes {
          * @param value the value passed; its low 8 bits were written
          * @param beforeNanos System.nanoTime() just before the native call
          * @param afterNanos System.nanoTime() just after it returned
+         * @param askedNanos the System.nanoTime() moment the write was asked for: the call's for a
+         *     plain write and for a pulse's code, the scheduled moment for a code of
+         *     {@code startPulseAt}; for a 0 or the hook's reset, the moment the 0 was due, its
+         *     pulse's onset plus hold (a reset that cuts a pulse comes before it)
          */
-        void record(Kind kind, int port, int value, long beforeNanos, long afterNanos);
+        void record(Kind kind, int port, int value, long beforeNanos, long afterNanos, long askedNanos);
 
         /**
          * Waits, before a plain write takes any lock or claim, until the sink has room for its
@@ -89,13 +93,24 @@ public final class Writes {
     }
 
     /**
+     * The moment a plain write is called, for its record: System.nanoTime() where a journal is on,
+     * else 0, so that a write without a journal reads no clock.
+     *
+     * @return the call's moment, or 0 without a journal
+     */
+    public static long askedNow() {
+        return sink != null ? System.nanoTime() : 0;
+    }
+
+    /**
      * A plain write: no clock is read unless a journal is on, so that it costs what the native
      * call costs.
      *
      * @param port the port, already checked
      * @param value the value; its low 8 bits are written
+     * @param asked when it was called ({@link #askedNow()}), for the journal
      */
-    public static void plain(int port, int value) {
+    public static void plain(int port, int value, long asked) {
         // The dry cycle's negative port is never journalled.
         Sink s = port >= 0 ? sink : null;
         if (s == null) {
@@ -103,7 +118,8 @@ public final class Writes {
         } else {
             long before = System.nanoTime();
             NativePort.write(port, value);
-            s.record(Kind.WRITE, port, value, before, System.nanoTime());
+            // A journal started while this write was under way: its call came no later than this.
+            s.record(Kind.WRITE, port, value, before, System.nanoTime(), asked != 0 ? asked : before);
         }
     }
 
@@ -113,14 +129,15 @@ public final class Writes {
      * @param kind what the write is
      * @param port the port, already checked
      * @param value the value; its low 8 bits are written
+     * @param asked the moment it was asked for, as {@link Sink#record} takes it
      * @return System.nanoTime() just after the native call returned
      */
-    public static long timed(Kind kind, int port, int value) {
+    public static long timed(Kind kind, int port, int value, long asked) {
         Sink s = port >= 0 ? sink : null;
         long before = s == null ? 0 : System.nanoTime();
         NativePort.write(port, value);
         long after = System.nanoTime();
-        if (s != null) s.record(kind, port, value, before, after);
+        if (s != null) s.record(kind, port, value, before, after, asked);
         return after;
     }
 }

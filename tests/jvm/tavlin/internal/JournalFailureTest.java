@@ -110,7 +110,8 @@ class JournalFailureTest {
         List<String> lines = Files.readAllLines(kept, StandardCharsets.UTF_8);
         String last = lines.get(lines.size() - 1);
         int header = lines.indexOf(JournalFile.COLUMNS);
-        for (String row : lines.subList(header + 1, lines.size() - 1)) assertEquals(7, row.split(",", -1).length, row);
+        // seq to thread, then asked_ns.
+        for (String row : lines.subList(header + 1, lines.size() - 1)) assertEquals(8, row.split(",", -1).length, row);
         // A full disk too: the last records are cut to make room for the line that counts them.
         String cause = disk ? "java.io.IOException: No space left on device" : "java.lang.OutOfMemoryError: ";
         assertTrue(last.matches("# lost \\d+ records: its spill failed \\(" + java.util.regex.Pattern.quote(cause) + ".*"), last);

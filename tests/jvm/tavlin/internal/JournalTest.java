@@ -69,6 +69,25 @@ class JournalTest {
         }
         assertEquals(onset, Long.parseLong(rows.get(1)[5]), "pulse returns the code's after_ns");
         assertTrue(Long.parseLong(rows.get(2)[4]) - Long.parseLong(rows.get(1)[5]) >= 500_000, "the hold between the two");
+        // asked_ns, last: a write and a code were asked for by their call, before the native call
+        // began; a 0 at the end of its code's hold.
+        for (int i = 0; i < 2; i++) assertTrue(Long.parseLong(rows.get(i)[7]) <= Long.parseLong(rows.get(i)[4]), "row " + i + " asked after it began");
+        assertEquals(onset + 500_000, Long.parseLong(rows.get(2)[7]), "the 0 is due at the end of the hold");
+    }
+
+    /** A scheduled code's record holds its moment, and it began no earlier. */
+    @Test
+    void recordsTheMomentAScheduledCodeWasAskedFor() throws Exception {
+        Path file = dir.resolve("at.csv");
+        Journal.start(file.toString());
+        long at = System.nanoTime() + 20_000_000;
+        long promised = Port.startPulseAt(0x378, 9, 1, at);
+        Journal.stop();
+        List<String[]> rows = rows(file);
+        assertEquals(at, promised, "a free port promises the moment");
+        assertEquals(List.of("code", "zero"), rows.stream().map(r -> r[1]).toList());
+        assertEquals(at, Long.parseLong(rows.get(0)[7]));
+        assertTrue(Long.parseLong(rows.get(0)[4]) - at >= 0, "the code's write began before its moment");
     }
 
     /** More records than the buffer holds, from several threads at once: none lost, each thread's in order. */

@@ -51,7 +51,7 @@ class MainTest {
         var out = new ByteArrayOutputStream();
         var err = new ByteArrayOutputStream();
         List<Written> written = Collections.synchronizedList(new ArrayList<>());
-        Writes.sink((kind, port, value, before, after) -> written.add(new Written(kind, port, value, before, after)));
+        Writes.sink((kind, port, value, before, after, asked) -> written.add(new Written(kind, port, value, before, after)));
         int status;
         try {
             status = Main.run(args, new PrintStream(out, true, StandardCharsets.UTF_8), new PrintStream(err, true, StandardCharsets.UTF_8), finder);

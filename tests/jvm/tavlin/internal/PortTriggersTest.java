@@ -24,8 +24,15 @@ class PortTriggersTest {
         void run(int port, int code, double hold);
     }
 
+    /** startPulseAt at the call's moment, or with "+2h" two hours ahead, past the hour it takes. */
     static Call call(String name) {
-        return name.equals("pulse") ? Port::pulse : Port::startPulse;
+        return switch (name) {
+            case "pulse" -> Port::pulse;
+            case "startPulse" -> Port::startPulse;
+            case "startPulseAt" -> (p, c, h) -> Port.startPulseAt(p, c, h, System.nanoTime());
+            case "startPulseAt+2h" -> (p, c, h) -> Port.startPulseAt(p, c, h, System.nanoTime() + 7_200_000_000_000L);
+            default -> throw new IllegalArgumentException(name);
+        };
     }
 
     @ParameterizedTest(name = "{0}(0x{1}, {2}, {3}) -> {4}")
@@ -40,6 +47,10 @@ class PortTriggersTest {
         "startPulse | 378   | 1   | -1  | tavlin.Port.startPulse: hold -1.0 ms is negative",
         "startPulse | 378   | 1   | NaN | tavlin.Port.startPulse: hold NaN ms is not a number",
         "pulse      | 378   | 1   | Infinity | tavlin.Port.pulse: hold Infinity ms is infinite",
+        "startPulseAt | 378 | 0   | 5   | tavlin.Port: code 0 is outside 1 to 255",
+        "startPulseAt | 10000 | 1 | 5   | tavlin.Port: port 65536 (0x10000) is outside 0 to 0xFFFF",
+        "startPulseAt | 378 | 1   | -1  | tavlin.Port.startPulseAt: hold -1.0 ms is negative",
+        "startPulseAt+2h | 378 | 1 | 5 | tavlin.Port.startPulseAt: the moment",
     })
     void refusedBeforeAnythingIsWritten(String name, String port, int code, double hold, String message) {
         IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
@@ -50,6 +61,7 @@ class PortTriggersTest {
     @Test
     void aLogicalPortIsRefused() {
         assertThrows(IllegalArgumentException.class, () -> Port.startPulse(true, 1, 5));
+        assertThrows(IllegalArgumentException.class, () -> Port.startPulseAt(true, 1, 5, System.nanoTime()));
     }
 
     @Test

@@ -32,7 +32,7 @@ class PulsesTest {
     static final int P = 0x378, Q = 0x278;
     static final long MS = 1_000_000;
 
-    record Event(Writes.Kind kind, int port, int value, long at, String thread) {}
+    record Event(Writes.Kind kind, int port, int value, long at, String thread, long asked) {}
 
     /**
      * How long a wait for writes that are due may take: a bound on a stall, not a measure. The
@@ -54,18 +54,18 @@ class PulsesTest {
         volatile int zeroAfterWriteTo = -1;
 
         @Override
-        public void plain(int port, int value) {
+        public void plain(int port, int value, long asked) {
             beforePlain.accept(value);
-            timed(Writes.Kind.WRITE, port, value);
+            timed(Writes.Kind.WRITE, port, value, asked);
         }
 
         @Override
-        public long timed(Writes.Kind kind, int port, int value) {
+        public long timed(Writes.Kind kind, int port, int value, long asked) {
             int after = zeroAfterWriteTo;
             if (kind == Writes.Kind.ZERO && after >= 0) awaitAny(after, Writes.Kind.WRITE, false);
             synchronized (this) {
                 long t = System.nanoTime();
-                events.add(new Event(kind, port, value, t, Thread.currentThread().getName()));
+                events.add(new Event(kind, port, value, t, Thread.currentThread().getName(), asked));
                 return t;
             }
         }
@@ -198,7 +198,7 @@ class PulsesTest {
     void startPulseReturnsBeforeItsZeroWhichTavlinsThreadWrites() {
         out.zeroAfterWriteTo = Q;
         long onset = pulses.pulse(P, 5, MS, false);
-        pulses.write(Q, 0x5a);
+        pulses.write(Q, 0x5a, System.nanoTime());
         List<Event> events = out.await(P, 2);
         assertEquals(List.of("code " + P, "write " + Q, "zero " + P), out.all().stream()
                 .map(e -> e.kind.label + " " + e.port).toList(), "startPulse waited for its 0");
@@ -212,9 +212,9 @@ class PulsesTest {
     void aWriteWaitsForThePulsesCalledBeforeItButNotForOtherPorts() {
         out.zeroAfterWriteTo = Q;
         pulses.pulse(P, 1, 100 * MS, false);
-        pulses.write(Q, 9);
+        pulses.write(Q, 9, System.nanoTime());
         pulses.pulse(P, 2, 100 * MS, false);
-        pulses.write(P, 7);
+        pulses.write(P, 7, System.nanoTime());
         List<Event> events = out.await(P, 5);
         assertEquals(List.of(1, 0, 2, 0, 7), events.stream().map(Event::value).toList());
         assertOrdered(events, Map.of(1, 100 * MS, 2, 100 * MS));
@@ -243,7 +243,7 @@ class PulsesTest {
             atRelease.addAll(out.on(P));
         };
         pulses.pulse(P, 1, 20 * MS, false);
-        Thread writer = new Thread(() -> pulses.write(P, 0x80));
+        Thread writer = new Thread(() -> pulses.write(P, 0x80, System.nanoTime()));
         writer.start();
         while (writer.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
         planned[0] = pulses.pulse(P, 2, MS, false);
@@ -261,7 +261,7 @@ class PulsesTest {
         List<Thread> writers = new ArrayList<>();
         for (int w = 0; w < 3; w++) {
             Thread t = new Thread(() -> {
-                while (!stop.get()) pulses.write(P, 0x80);
+                while (!stop.get()) pulses.write(P, 0x80, System.nanoTime());
             });
             writers.add(t);
             t.start();
@@ -306,7 +306,7 @@ class PulsesTest {
         List<String> notes = new ArrayList<>();
         Writes.sink(new Writes.Sink() {
             @Override
-            public void record(Writes.Kind kind, int port, int value, long before, long after) {}
+            public void record(Writes.Kind kind, int port, int value, long before, long after, long asked) {}
 
             @Override
             public synchronized void note(String text) {
@@ -352,7 +352,7 @@ class PulsesTest {
 
         IllegalStateException after = assertThrows(IllegalStateException.class, () -> pulses.pulse(P, 4, MS, false));
         assertTrue(after.getMessage().contains("shutting down"), after.getMessage());
-        pulses.write(P, 6);
+        pulses.write(P, 6, System.nanoTime());
         assertEquals(6, out.on(P).get(2).value, "a plain write after the close");
         String thread = Thread.currentThread().getName();
         assertEquals(List.of("dropped pulse port=0x378 code=8 hold_ms=1.0 thread=" + thread,
@@ -385,22 +385,22 @@ class PulsesTest {
         Recorder seen = new Recorder();
         Pulses failing = new Pulses(new Pulses.Out() {
             @Override
-            public void plain(int port, int value) {
-                seen.plain(port, value);
+            public void plain(int port, int value, long asked) {
+                seen.plain(port, value, asked);
             }
 
             @Override
-            public long timed(Writes.Kind kind, int port, int value) {
+            public long timed(Writes.Kind kind, int port, int value, long asked) {
                 // No library: thrown before any write. A stack overflow: thrown after this one.
                 if (kind == Writes.Kind.CODE && error.equals("UnsatisfiedLinkError")) throw new UnsatisfiedLinkError("no library");
-                long at = seen.timed(kind, port, value);
+                long at = seen.timed(kind, port, value, asked);
                 if (kind == Writes.Kind.CODE) throw new StackOverflowError();
                 return at;
             }
         }, name + "-failing");
         Class<? extends Throwable> type = error.equals("StackOverflowError") ? StackOverflowError.class : UnsatisfiedLinkError.class;
         assertThrows(type, () -> failing.pulse(P, 1, 5 * MS, false));
-        failing.write(P, 4);
+        failing.write(P, 4, System.nanoTime());
         List<Event> events = seen.await(P, zeroFollows ? 3 : 1);
         assertEquals(zeroFollows ? List.of(1, 0, 4) : List.of(4), events.stream().map(Event::value).toList());
         if (zeroFollows) assertTrue(events.get(1).at - events.get(0).at >= 5 * MS, "the 0 came " + (events.get(1).at - events.get(0).at) + " ns after");
@@ -412,9 +412,11 @@ class PulsesTest {
         pulses.prepare();
         pulses.prepare();
         List<Event> dry = out.on(DryCycle.PORT);
-        assertEquals(List.of("write 0", "code 1", "zero 0", "code 2", "zero 0", "write 0", "code 3", "zero 0"),
+        assertEquals(List.of("write 0", "code 1", "zero 0", "code 2", "zero 0", "write 0", "code 3", "zero 0", "code 4", "zero 0"),
                 dry.stream().map(e -> e.kind.label + " " + e.value).toList(), dry.toString());
         assertEquals(Thread.currentThread().getName(), dry.get(1).thread);
+        assertEquals(name, dry.get(8).thread, "the scheduled code, written by the order's thread at its moment");
+        assertTrue(dry.get(8).at - dry.get(8).asked >= 0, "the scheduled code came before its moment");
         assertTrue(dry.stream().filter(e -> e.kind == Writes.Kind.ZERO).allMatch(e -> e.thread.equals(name)), dry.toString());
         long onset = pulses.pulse(P, 5, MS, false);
         assertEquals(onset, out.on(P).get(0).at, "a real port is free after the dry cycle");
@@ -424,11 +426,11 @@ class PulsesTest {
     @Test
     void theDryPortIsNeverJournalled() {
         List<Integer> ports = new ArrayList<>();
-        Writes.sink((kind, port, value, before, after) -> ports.add(port));
+        Writes.sink((kind, port, value, before, after, asked) -> ports.add(port));
         try {
-            Writes.timed(Writes.Kind.CODE, DryCycle.PORT, 1);
-            Writes.plain(DryCycle.PORT, 0);
-            Writes.plain(P, 0);
+            Writes.timed(Writes.Kind.CODE, DryCycle.PORT, 1, 0);
+            Writes.plain(DryCycle.PORT, 0, 0);
+            Writes.plain(P, 0, 0);
         } finally {
             Writes.sink(null);
         }
