@@ -9,6 +9,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
+import tavlin.internal.JournalFormat;
 
 /**
  * scripts/record's host side. "record" is the recorder on machine/run's sockets; "report" reads
@@ -20,14 +21,18 @@ public final class Main {
             usage: java -jar tavlin-recorder.jar record --start PORT [OPTION]... SOCKET...
                    java -jar tavlin-recorder.jar report [OPTION]... FILE...
                    java -jar tavlin-recorder.jar compare [OPTION]... RECORDING JOURNAL...
+                   java -jar tavlin-recorder.jar journal-format [FILE]
               record: connects to each of machine/run --record's sockets (port-0xNNNN.sock) and
                 stamps every byte with the host's monotonic clock as it arrives. The socket of
                 --start PORT receives one byte as the command starts and one as it ends.
               report: reads a recording (CSV, first line time_ms,port,value) or journals of
-                tavlin.Port (first line # tavlin journal 1), told apart by that first line.
+                tavlin.Port (first line %s N, of version 1 to %d), told apart by that first line.
               compare: each pulse's width by the journal and by the recorder, side by side.
+              journal-format: the journal's format as name=value lines, to FILE or standard output.
               --rate HZ      judges by a recorder at HZ as well as at 500, 1000 and 2048 Hz
               --hold MS      the hold the program asked for, to set the widths against
+              --late MS      a code that landed later than MS after the moment it was asked
+                             for is a problem (a journal of version 2 records that moment)
               --journal PATH a journal of the same run, or a folder of them, set beside the
                              recording (record: read once the command has ended)
               --csv FILE     writes the recording, one line per byte: time_ms,port,value
@@ -39,11 +44,13 @@ public final class Main {
               0  fine: every marker sent is logged at every rate asked
               1  a file could not be read or written;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
-                 written again with no reset, or a journal's pulse stood shorter than --hold
+                 written again with no reset, a journal's pulse stood shorter than --hold, or a
+                 code landed before the moment asked for or later than --late
               4  no evidence: the journal began with a certain obstacle (or does not say), so no
-                 write may have taken effect; or no marker was sent at all
+                 write may have taken effect; no marker was sent at all; or --late was asked of a
+                 recording or a journal of version 1, which record no moment asked for
             record and compare exit 0 once they have done their work, whatever their analysis says.
-            """;
+            """.formatted(JournalFormat.WORDS, JournalFormat.VERSION);
 
     /** Thrown for a bad command line: the usage follows the message. */
     private static final class Usage extends RuntimeException {
@@ -89,17 +96,24 @@ public final class Main {
             System.out.print(USAGE);
             return 0;
         }
+        if (mode.equals("journal-format")) {
+            if (args.length > 2) throw new Usage("journal-format takes at most a file");
+            if (args.length == 2) write(output("journal-format", args[1]), JournalFormat.describe());
+            else System.out.print(JournalFormat.describe());
+            return 0;
+        }
         if (!List.of("record", "report", "compare").contains(mode)) throw new Usage("unknown command " + mode);
         List<Double> rates = new ArrayList<>(List.of(500.0, 1000.0, 2048.0));
         List<String> rest = new ArrayList<>(), journals = new ArrayList<>();
         String csv = null, svg = null, events = null;
         int start = -1;
-        long hold = -1;
+        long hold = -1, late = -1;
         boolean quiet = false, all = false;
         for (int i = 1; i < args.length; i++) {
             switch (args[i]) {
                 case "--rate" -> rates.add(rate(value(args, ++i)));
-                case "--hold" -> hold = hold(value(args, ++i));
+                case "--hold" -> hold = millis("--hold", value(args, ++i), "a hold");
+                case "--late" -> late = millis("--late", value(args, ++i), "a bound on lateness");
                 case "--journal" -> journals.add(value(args, ++i));
                 case "--csv" -> csv = output("--csv", value(args, ++i));
                 case "--svg" -> svg = output("--svg", value(args, ++i));
@@ -133,7 +147,7 @@ public final class Main {
             if (!files.isEmpty()) beside = Compare.pair(recording, Recording.read(files));
             else if (mode.equals("compare")) throw new IllegalArgumentException("no journal in " + String.join(", ", journals));
         }
-        Report.Settings settings = new Report.Settings(rates, hold, all);
+        Report.Settings settings = new Report.Settings(rates, hold, all, late);
         Verdict verdict = Verdict.of(recording, settings);
         if (events != null) write(events, Events.csv(recording, settings.rates(), beside));
         if (svg != null) write(svg, Plot.svg(recording, settings, verdict));
@@ -163,7 +177,7 @@ public final class Main {
             try (Stream<Path> inside = Files.list(path)) {
                 for (Path f : inside.sorted().toList()) {
                     try {
-                        if (Files.isRegularFile(f) && f.toString().endsWith(".csv") && JournalFile.is(Text.read(f))) files.add(f);
+                        if (Files.isRegularFile(f) && f.toString().endsWith(".csv") && JournalReader.is(Text.read(f))) files.add(f);
                     } catch (IllegalArgumentException | UncheckedIOException e) {
                         // An empty file is a journal whose JVM died before its first line.
                         if (!afterRecording) throw e;
@@ -181,9 +195,10 @@ public final class Main {
         return hz;
     }
 
-    private static long hold(String text) {
+    /** A duration of 0 to an hour in milliseconds, as nanoseconds. */
+    private static long millis(String option, String text, String what) {
         double ms = number(text);
-        if (!(ms >= 0 && ms <= 3.6e6)) throw new Usage("--hold " + text + " is not a hold in milliseconds, such as 5");
+        if (!(ms >= 0 && ms <= 3.6e6)) throw new Usage(option + " " + text + " is not " + what + " in milliseconds, such as 5");
         return Math.round(ms * 1e6);
     }
 

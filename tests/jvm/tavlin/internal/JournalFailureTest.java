@@ -109,7 +109,7 @@ class JournalFailureTest {
         assertEquals('\n', bytes[bytes.length - 1], "the file ends with a whole line");
         List<String> lines = Files.readAllLines(kept, StandardCharsets.UTF_8);
         String last = lines.get(lines.size() - 1);
-        int header = lines.indexOf(JournalFile.COLUMNS);
+        int header = lines.indexOf(JournalFormat.header());
         for (String row : lines.subList(header + 1, lines.size() - 1)) assertEquals(7, row.split(",", -1).length, row);
         // A full disk too: the last records are cut to make room for the line that counts them.
         String cause = disk ? "java.io.IOException: No space left on device" : "java.lang.OutOfMemoryError: ";
