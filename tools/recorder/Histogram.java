@@ -55,8 +55,9 @@ final class Histogram {
             boolean over = late.length > 0 && late[late.length - 1] > bound;
             lateRefs.add(new Ref(bound, "--late " + Trace.plain(bound) + " ms", over ? Svg.MISSED : Svg.INK, "5 3"));
         }
-        List<String> lateTitle = Report.wrap(String.format("onsets: how late each of the %d codes landed after its asked moment"
-                + " (after_ns), %s", late.length, unit(late, Math.max(bound, 0))), chars);
+        List<String> lateTitle = Report.wrap(Onsets.judged(recording) ? String.format("onsets: how late each of the %d codes landed after"
+                + " its asked moment (after_ns), %s", late.length, unit(late, Math.max(bound, 0))) : "onsets: how late each code landed after"
+                + " the moment it was asked for", chars);
         // The panels side by side start their plots level, under the longest title.
         int below = y + 18 + TITLE_LINE * (Math.max(Math.max(left.size(), gapTitle.size()), lateTitle.size()) - 1);
         title(svg, Plot.LEFT, y, left);
@@ -156,15 +157,16 @@ final class Histogram {
             boolean leftward = rx > x + w - 60;
             svg.label(rx + (leftward ? -3 : 3), top + 9 + 11 * row++, leftward ? "end" : "start", ref.colour(), 10, ref.label());
         }
-        StringBuilder summary = new StringBuilder(summed != null ? summed
-                : String.format("min %s, median %s, max %s ms", Trace.ms(min), Trace.ms(median), Trace.ms(max)));
+        String summary = summed != null ? summed : String.format("min %s, median %s, max %s ms", Trace.ms(min), Trace.ms(median), Trace.ms(max));
+        List<String> lines = new ArrayList<>(Report.wrap(summary, (int) (w / 5.6)));
         if (!beyond.isEmpty()) {
-            summary.append(String.format("; %d beyond %s %s: ", beyond.size(), Svg.number(hi, decimals), seconds ? "s" : "ms"));
+            // A line of its own: the tail is what a reader looks for.
             List<String> shown = beyond.stream().limit(3).map(Trace::ms).toList();
-            summary.append(String.join(", ", shown)).append(beyond.size() > 3 ? ", ..." : "").append(" ms");
+            lines.add(String.format("%d beyond %s %s: %s%s ms", beyond.size(), Svg.number(hi, decimals), seconds ? "s" : "ms",
+                    String.join(", ", shown), beyond.size() > 3 ? ", ..." : ""));
         }
         int y = base + 27;
-        for (String line : Report.wrap(summary.toString(), (int) (w / 5.6))) {
+        for (String line : lines) {
             svg.text(x, y, "start", false, Svg.INK, 10, line);
             y += 13;
         }
