@@ -47,6 +47,14 @@ class JournalTest {
         return rows;
     }
 
+    /** The kind column's names are the format's, one for each kind of write, in the same order. */
+    @Test
+    void everyKindIsOneOfTheFormats() {
+        List<String> labels = new ArrayList<>();
+        for (Writes.Kind k : Writes.Kind.values()) labels.add(k.label);
+        assertEquals(JournalFormat.KINDS, labels);
+    }
+
     @Test
     void recordsEachWriteWithWhatItWasAndTheClockAroundIt() throws Exception {
         Path file = dir.resolve("j.csv");
