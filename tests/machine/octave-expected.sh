@@ -67,7 +67,12 @@ esac
 # (the 0's before_ns minus the code's after_ns), and each started pulse's 0 written by Tavlin's
 # own thread.
 check_journals() {
-  local dir=$1 port=$2 bad=0 file want got
+  local dir=$1 port=$2 bad=0 file want got magic columns
+  # The first line and the columns, as the recorder's build printed them from the journal's one
+  # definition (java/tavlin/internal/JournalFormat.java); the columns are read by name.
+  magic=$(sed -n 's/^magic=//p' "$TAVLIN_BUILD/journal-format.txt")
+  columns=$(sed -n 's/^columns=//p' "$TAVLIN_BUILD/journal-format.txt")
+  [[ -n "$magic" && -n "$columns" ]] || { echo "FAIL: $TAVLIN_BUILD/journal-format.txt does not give the journal's format"; return 1; }
   got=$(cd "$dir" && ls | xargs)
   [[ "$got" == "first.csv second.csv" ]] || { echo "FAIL: journals [$got], want [first.csv second.csv]"; return 1; }
   for file in first second; do
@@ -76,14 +81,14 @@ check_journals() {
       first) want="code 17 | zero 0 100 tavlin-pulses" ;;
       second) want="code 34 | zero 0 20 - | code 51 | zero 0 300 tavlin-pulses" ;;
     esac
-    got=$(awk -F, -v port="$(printf '0x%x' "$port")" '
-      NR == 1 { if ($0 != "# tavlin journal 1") { print "first line: " $0; exit } next }
+    got=$(awk -F, -v port="$(printf '0x%x' "$port")" -v magic="$magic" -v columns="$columns" '
+      NR == 1 { if ($0 != magic) { print "first line: " $0; exit } next }
       /^#/ { next }
-      !header { header = 1; if ($0 != "seq,kind,port,value,before_ns,after_ns,thread") print "header: " $0; next }
-      { out = out (n++ ? " | " : "") $2 " " $4 }
-      tolower($3) != port { out = out " at " $3 }
-      $2 == "code" { after = $6; hold = $4 == 17 ? 100 : $4 == 34 ? 20 : 300; started = $4 != 34 }
-      $2 == "zero" { out = out " " ($5 - after >= hold * 1000000 ? hold : "short") " " (started ? $7 : "-") }
+      !header { header = 1; if ($0 != columns) print "header: " $0; for (i = 1; i <= NF; i++) c[$i] = i; next }
+      { kind = $c["kind"]; value = $c["value"]; out = out (n++ ? " | " : "") kind " " value }
+      tolower($c["port"]) != port { out = out " at " $c["port"] }
+      kind == "code" { after = $c["after_ns"]; hold = value == 17 ? 100 : value == 34 ? 20 : 300; started = value != 34 }
+      kind == "zero" { out = out " " ($c["before_ns"] - after >= hold * 1000000 ? hold : "short") " " (started ? $c["thread"] : "-") }
       END { printf "%s", out }' "$dir/$file.csv")
     if [[ "$got" == "$want" ]]; then
       echo "ok: journal $file.csv: $got"

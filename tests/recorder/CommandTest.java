@@ -32,6 +32,9 @@ class CommandTest {
             Arguments.of("a rate of 0", "report --rate 0 @F", 2, "tavlin-recorder: --rate 0 is not a sampling rate in Hz from above 0 to 1000000, such as 1000"),
             Arguments.of("a rate that is no number", "record --rate fast --start 0xe0ff @T/s.sock", 2, "tavlin-recorder: --rate fast is not a sampling rate"),
             Arguments.of("a negative hold", "report --hold -1 @F", 2, "tavlin-recorder: --hold -1 is not a hold in milliseconds, such as 5"),
+            Arguments.of("a bound on lateness that is no number", "report --late soon @F", 2,
+                "tavlin-recorder: --late soon is not a bound on lateness in milliseconds, such as 5"),
+            Arguments.of("the journal's format to a folder", "journal-format @T", 2, "tavlin-recorder: journal-format @T is a folder; name a file in it"),
             Arguments.of("a CSV file in a folder that is not there, before any recording",
                 "record --csv /nonexistent/dir/x.csv --start 0xe0ff @T/s.sock", 2, "tavlin-recorder: --csv /nonexistent/dir/x.csv: no folder /nonexistent/dir; create it first"),
             Arguments.of("an SVG file that is a folder", "report --svg @T @F", 2, "tavlin-recorder: --svg @T is a folder; name a file in it"),
@@ -84,6 +87,17 @@ class CommandTest {
                     + " the kernel was built without ioperm support"),
             Arguments.of("a journal that lost records on a full disk", "report --hold 5 @L", 3,
                 "verdict: PROBLEMS: the journal is not whole: @L lost 371 records: its spill failed"),
+            Arguments.of("a scheduled 60 Hz journal with no bound on lateness", "report --hold 5 @D/scheduled-60hz.csv", 0,
+                "verdict: fine: every one of the 600 markers is logged at 500, 1000 and 2048 Hz"),
+            Arguments.of("the same with --late 1: one code landed later", "report --hold 5 --late 1 @D/scheduled-60hz.csv", 3,
+                "verdict: PROBLEMS: port 0x378: 1 code landed later than --late 1 ms, the latest 1.487 ms late"),
+            Arguments.of("the same with --late 1.5: none later", "report --late 1.5 @D/scheduled-60hz.csv", 0,
+                "verdict: fine: every one of the 600 markers is logged at 500, 1000 and 2048 Hz, and none landed later than --late 1.5 ms"),
+            Arguments.of("a journal of version 1 with --late cannot judge it", "report --late 1 @J", 4,
+                "verdict: NO EVIDENCE that the codes landed within --late 1 ms: the journal is of version 1, which records no moment"
+                    + " asked for"),
+            Arguments.of("a recording with --late cannot judge it either", "report --hold 5 --late 1 @D/trials-300.csv", 4,
+                "verdict: NO EVIDENCE that the codes landed within --late 1 ms: a recording's stamps say when each byte arrived"),
             Arguments.of("compare exits 0 once it has compared: its status is no verdict", "compare --hold 5 @F @J", 0, ""));
     }
 

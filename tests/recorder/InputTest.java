@@ -16,16 +16,20 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import tavlin.internal.JournalFormat;
 
 /**
  * What the recorder reads: a recording or a journal, told apart by the first line, and every bad
  * input refused with one line that names the file, the line and what is wrong with it. Each row is
- * a file's text and what reading it gives: the samples ("lo-hi port value kind", times in µs from
- * the first byte) or the error's words.
+ * a file's text and what reading it gives: the samples ("lo-hi port value kind @asked", times in
+ * µs from the first byte) or the error's words.
  */
 class InputTest {
     private static final String JOURNAL = "# tavlin journal 1\n# anchor wall_ms=1766534400000 nano_ns=5000\n";
     private static final String COLUMNS = "seq,kind,port,value,before_ns,after_ns,thread\n";
+    /** Version 1 is written out above, as journals of it stand; the current version comes from the format's one source. */
+    private static final String JOURNAL2 = JournalFormat.MAGIC + "\n# anchor wall_ms=1766534400000 nano_ns=5000\n",
+            COLUMNS2 = JournalFormat.header() + "\n";
 
     static Stream<Arguments> files() {
         return Stream.of(
@@ -46,7 +50,18 @@ class InputTest {
             Arguments.of("a journal with a byte-order mark, rows out of order, columns in another order",
                 "\uFEFF" + JOURNAL + "kind,seq,port,value,thread,before_ns,after_ns\nzero,2,888,0,main,9000,9100\ncode,1,888,1,main,1000,1100\n",
                 "JOURNAL 0-0 888 1 code; 8-8 888 0 zero"),
-            Arguments.of("a journal of a version to come", "# tavlin journal 2\n" + COLUMNS, "error: x.csv is a tavlin journal of version '2'; this recorder reads version 1"),
+            Arguments.of("a journal of version 2: each write's asked moment on the same scale",
+                JOURNAL2 + COLUMNS2 + "1,code,0x378,42,1000000,1002000,main,990000\n2,zero,0x378,0,6003000,6004000,tavlin-pulses,6002000\n",
+                "JOURNAL 0-2 888 42 code @-10; 5003-5004 888 0 zero @5002"),
+            Arguments.of("a journal of version 2 with a thread name that holds a comma, quoted",
+                JOURNAL2 + COLUMNS2 + "1,write,0x378,9,1000000,1002000,\"pool-1,worker\",1000000\n", "JOURNAL 0-2 888 9 write @0"),
+            Arguments.of("a journal of version 2 whose header lacks asked_ns", JOURNAL2 + COLUMNS, "error: x.csv line 3: the header has no column asked_ns"),
+            Arguments.of("a row of version 2 short of its asked_ns", JOURNAL2 + COLUMNS2 + "1,write,0x378,1,1,2,main\n", "error: (7 fields, not 8)"),
+            Arguments.of("a row of version 2 whose asked_ns is no number", JOURNAL2 + COLUMNS2 + "1,write,0x378,1,1,2,main,soon\n",
+                "error: (not a number where one belongs)"),
+            Arguments.of("a journal of a version to come", JournalFormat.WORDS + " " + (JournalFormat.VERSION + 1) + "\n" + COLUMNS2,
+                "error: x.csv is a tavlin journal of version '" + (JournalFormat.VERSION + 1) + "'; this recorder reads versions 1 to " + JournalFormat.VERSION),
+            Arguments.of("a journal whose version is no number", JournalFormat.WORDS + " two\n" + COLUMNS2, "error: x.csv is a tavlin journal of version 'two'"),
             Arguments.of("a journal with no anchor", "# tavlin journal 1\n" + COLUMNS + "1,write,0x378,1,1,2,main\n", "error: x.csv: no '# anchor wall_ms=... nano_ns=...' line before its rows"),
             Arguments.of("a journal with no header", JOURNAL + "1,write,0x378,1,1,2,main\n", "error: x.csv line 3: a row before the header"),
             Arguments.of("a journal cut off before its header", JOURNAL + "# certain-obst", "error: x.csv: no header line seq,kind,port,value,"
@@ -74,7 +89,8 @@ class InputTest {
         }
         Recording r = Recording.read(List.of(file));
         assertEquals(want, r.source + " " + r.samples.stream().map(s -> s.lo() / 1000 + "-" + s.hi() / 1000 + " " + s.port() + " " + s.value()
-                + (s.kind() == null ? "" : " " + s.kind())).collect(Collectors.joining("; ")));
+                + (s.kind() == null ? "" : " " + s.kind()) + (s.asked() == Recording.Sample.NOT_ASKED ? "" : " @" + s.asked() / 1000))
+                .collect(Collectors.joining("; ")));
     }
 
     /** Bytes that are not UTF-8, a folder, and a file that is not there are refused in one line too. */

@@ -35,6 +35,28 @@ class PictureTest {
         assertEquals(Files.readString(Path.of(System.getProperty("recorder.docs"), "trials-300.csv")), TrialBlock.csv(21, 300));
     }
 
+    /** docs/scheduled-60hz.csv, a journal of version 2, is ScheduledRun's output for its seed. */
+    @Test
+    void scheduledJournalIsWhatItsGeneratorMakes() throws Exception {
+        assertEquals(Files.readString(Path.of(System.getProperty("recorder.docs"), "scheduled-60hz.csv")), ScheduledRun.csv(60, 600));
+    }
+
+    /** The onsets' panel beside the widths: the lateness with --late's line, its verdict in red; a recording's says it has none. */
+    @Test
+    void onsetPanel(@TempDir Path dir) throws Exception {
+        Path docs = Path.of(System.getProperty("recorder.docs"));
+        Recording scheduled = Recording.read(List.of(docs.resolve("scheduled-60hz.csv")));
+        String svg = Plot.svg(scheduled, new Report.Settings(List.of(500.0, 1000.0, 2048.0), 5_000_000, false, 1_000_000));
+        String joined = svg.replaceAll("</text>\n<text[^>]*>", " ");
+        assertTrue(joined.contains(" onsets: how late each of the 600 codes landed after its asked moment (after_ns), ms"), svg);
+        assertTrue(joined.contains("median 0.008, p99 0.062, worst 1.487 ms"), svg);
+        assertTrue(svg.contains(">--late 1 ms</text>"), svg);
+        assertTrue(svg.contains("fill=\"" + Svg.MISSED + "\" font-size=\"13\">1 code landed later than --late 1 ms, the latest 1.487 ms late"), svg);
+        String trials = Plot.svg(read(TrialBlock.csv(21, 300), dir), DOCS).replaceAll("</text>\n<text[^>]*>", " ");
+        assertTrue(trials.contains(" A recording's stamps say when each byte arrived, not when it was asked for;"), trials);
+        assertTrue(!trials.contains("median 0.0"), "no lateness made up for a recording");
+    }
+
     /** 300 trials: codes 1 to 5 each on a row of its own; at 250 Hz a 5 ms pulse is at risk, at the other rates none is. */
     @Test
     void blockOfTrials(@TempDir Path dir) throws Exception {
@@ -47,7 +69,8 @@ class PictureTest {
         assertEquals(1, count(svg, ">zoom \\d+, "), svg);
         assertTrue(svg.contains(">the first of 298 places like it"), svg);
         assertTrue(svg.contains(">hold 5 ms</text>") && svg.contains("2 beyond 10 ms: 19.100, 35.500 ms"), svg);
-        assertTrue(svg.contains(">gaps: the 0 between two pulses (299), ms</text>"), svg);
+        // The title in two lines: the panel is a third of the width.
+        assertTrue(svg.contains(">gaps: the 0 between two pulses</text>") && svg.contains(">(299), ms</text>"), svg);
         assertTrue(svg.length() < 100_000, "size " + svg.length());
     }
 

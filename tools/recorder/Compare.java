@@ -6,6 +6,7 @@ import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import tavlin.internal.JournalFormat;
 
 /**
  * A journal of a run in the emulated PC beside the host's recording of the same run: the bytes
@@ -77,11 +78,11 @@ final class Compare {
         Trace j = p.journalled.get(port), r = p.recorded.get(port);
         int[] back = p.toRecording.get(port);
         List<Trace.Run> runs = j.runs();
-        boolean anyCode = runs.stream().anyMatch(run -> "code".equals(j.kind(run.index())));
+        boolean anyCode = runs.stream().anyMatch(run -> JournalFormat.CODE.equals(j.kind(run.index())));
         List<Row> rows = new ArrayList<>();
         for (int i = 0; i + 1 < runs.size(); i++) {
             Trace.Run run = runs.get(i);
-            if (!run.pulse() || (anyCode && !"code".equals(j.kind(run.index())))) continue;
+            if (!run.pulse() || (anyCode && !JournalFormat.CODE.equals(j.kind(run.index())))) continue;
             int from = back[run.index()], to = back[runs.get(i + 1).index()];
             if (from < 0 || to < 0) continue;
             rows.add(new Row(r.time(from), run.value(), run, r.time(to) - r.time(from)));

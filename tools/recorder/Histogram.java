@@ -6,10 +6,12 @@ import java.util.Arrays;
 import java.util.List;
 
 /**
- * Two histograms side by side: the pulses' widths against the hold and each rate's two sample
- * periods (a width left of a rate's line is at risk there), and the gaps between pulses. The few
- * values far beyond the rest (an emulation's stall) are counted in a bar of their own, so that
- * they do not squash the others into one bin.
+ * Three histograms side by side: the pulses' widths against the hold and each rate's two sample
+ * periods (a width left of a rate's line is at risk there); beside them, how late each code landed
+ * after the moment it was asked for, against --late; and the gaps between pulses. The few values
+ * far beyond the rest (an emulation's stall) are counted in a bar of their own, so that they do
+ * not squash the others into one bin. Where the source records no asked moment, the middle panel
+ * says so instead of drawing anything.
  */
 final class Histogram {
     private static final int BARS = 90, BINS = 50;
@@ -17,14 +19,16 @@ final class Histogram {
     /** A generous width of a character of the titles (bold, 11 px), so that a title never runs into its neighbour. */
     private static final double TITLE_CHAR = 7.2;
     private static final int TITLE_LINE = 13;
+    /** Between two panels: room for the bar of the far tail and the next panel's counts. */
+    private static final int GAP = 50;
 
     /** A vertical line at a value, labelled. */
     private record Ref(long at, String label, String colour, String dash) {}
 
     private Histogram() {}
 
-    static int pair(Svg svg, Trace trace, Report.Settings settings, int y) {
-        int w = (Plot.PLOT - 60) / 2, right = Plot.LEFT + w + 60;
+    static int row(Svg svg, Recording recording, Trace trace, Report.Settings settings, int y) {
+        int w = (Plot.PLOT - 2 * GAP) / 3, middle = Plot.LEFT + w + GAP, right = middle + w + GAP;
         long[] widths = trace.widths();
         long hold = settings.holdNanos();
         boolean interval = trace.runs().stream().anyMatch(r -> r.pulse() && r.widthMax() != r.width());
@@ -43,13 +47,44 @@ final class Histogram {
         List<String> left = Report.wrap(String.format("widths of the %d pulses%s, with the hold and two sample periods, %s",
                 widths.length, interval ? " (at least)" : "", unit(widths, top)), chars);
         List<String> gapTitle = Report.wrap(String.format("gaps: the 0 between two pulses (%d), %s", gaps.length, unit(gaps, 0)), chars);
-        // The panels side by side start their plots level, under the longer title.
-        int below = y + 18 + TITLE_LINE * (Math.max(left.size(), gapTitle.size()) - 1);
+        List<Onsets.Onset> onsets = Onsets.of(recording, trace.port);
+        long[] late = Onsets.sorted(onsets);
+        long bound = settings.lateNanos();
+        List<Ref> lateRefs = new ArrayList<>();
+        if (bound >= 0) {
+            boolean over = late.length > 0 && late[late.length - 1] > bound;
+            lateRefs.add(new Ref(bound, "--late " + Trace.plain(bound) + " ms", over ? Svg.MISSED : Svg.INK, "5 3"));
+        }
+        List<String> lateTitle = Report.wrap(Onsets.judged(recording) ? String.format("onsets: how late each of the %d codes landed after"
+                + " its asked moment (after_ns), %s", late.length, unit(late, Math.max(bound, 0))) : "onsets: how late each code landed after"
+                + " the moment it was asked for", chars);
+        // The panels side by side start their plots level, under the longest title.
+        int below = y + 18 + TITLE_LINE * (Math.max(Math.max(left.size(), gapTitle.size()), lateTitle.size()) - 1);
         title(svg, Plot.LEFT, y, left);
+        title(svg, middle, y, lateTitle);
         title(svg, right, y, gapTitle);
-        int a = draw(svg, Plot.LEFT, below, w, widths, true, top, refs, "no pulse ended while recorded");
-        int b = draw(svg, right, below, w, gaps, false, 0, List.of(), "no 0 stood between two pulses");
-        return Math.max(a, b);
+        int a = draw(svg, Plot.LEFT, below, w, widths, true, top, refs, "no pulse ended while recorded", null);
+        String unjudged = Onsets.unjudged(recording);
+        int b;
+        if (unjudged != null) {
+            b = note(svg, middle, below, w, Character.toUpperCase(unjudged.charAt(0)) + unjudged.substring(1) + ".");
+        } else {
+            Onsets.Stats st = Onsets.stats(onsets);
+            b = draw(svg, middle, below, w, late, true, Math.max(bound, 0), lateRefs, "no code was written", String.format(
+                    "median %s, p99 %s, worst %s ms", Trace.ms(st.median()), Trace.ms(st.p99()), Trace.ms(st.worst())));
+        }
+        int c = draw(svg, right, below, w, gaps, false, 0, List.of(), "no 0 stood between two pulses", null);
+        return Math.max(a, Math.max(b, c));
+    }
+
+    /** Grey text in place of a panel's plot, wrapped to its width. */
+    private static int note(Svg svg, int x, int top, int w, String text) {
+        int y = top + 14;
+        for (String line : Report.wrap(text, (int) (w / 5.6))) {
+            svg.text(x, y, "start", false, Svg.GREY, 10, line);
+            y += 13;
+        }
+        return y;
     }
 
     private static void title(Svg svg, int x, int y, List<String> lines) {
@@ -71,7 +106,8 @@ final class Histogram {
     }
 
     /** The histogram under its title, whose plot begins at top. */
-    private static int draw(Svg svg, int x, int top, int w, long[] sorted, boolean fromZero, long atLeast, List<Ref> refs, String empty) {
+    private static int draw(Svg svg, int x, int top, int w, long[] sorted, boolean fromZero, long atLeast, List<Ref> refs, String empty,
+            String summed) {
         int base = top + BARS;
         if (sorted.length == 0) {
             svg.text(x, top + 30, "start", false, Svg.GREY, 11, empty);
@@ -79,7 +115,7 @@ final class Histogram {
         }
         long min = sorted[0], max = sorted[sorted.length - 1], upper = upper(sorted, atLeast);
         double median = Report.median(sorted);
-        long lower = fromZero || min < 0.3 * upper ? 0 : min;
+        long lower = min < 0 ? min : fromZero || min < 0.3 * upper ? 0 : min;
         boolean seconds = unit(sorted, atLeast).equals("s");
         double unit = seconds ? 1e9 : 1e6;
         double step = Svg.step(Math.max(upper - lower, 1) / unit, 6);
@@ -121,13 +157,19 @@ final class Histogram {
             boolean leftward = rx > x + w - 60;
             svg.label(rx + (leftward ? -3 : 3), top + 9 + 11 * row++, leftward ? "end" : "start", ref.colour(), 10, ref.label());
         }
-        StringBuilder summary = new StringBuilder(String.format("min %s, median %s, max %s ms", Trace.ms(min), Trace.ms(median), Trace.ms(max)));
+        String summary = summed != null ? summed : String.format("min %s, median %s, max %s ms", Trace.ms(min), Trace.ms(median), Trace.ms(max));
+        List<String> lines = new ArrayList<>(Report.wrap(summary, (int) (w / 5.6)));
         if (!beyond.isEmpty()) {
-            summary.append(String.format("; %d beyond %s %s: ", beyond.size(), Svg.number(hi, decimals), seconds ? "s" : "ms"));
+            // A line of its own: the tail is what a reader looks for.
             List<String> shown = beyond.stream().limit(3).map(Trace::ms).toList();
-            summary.append(String.join(", ", shown)).append(beyond.size() > 3 ? ", ..." : "").append(" ms");
+            lines.add(String.format("%d beyond %s %s: %s%s ms", beyond.size(), Svg.number(hi, decimals), seconds ? "s" : "ms",
+                    String.join(", ", shown), beyond.size() > 3 ? ", ..." : ""));
         }
-        svg.text(x, base + 27, "start", false, Svg.INK, 10, summary.toString());
-        return base + 34;
+        int y = base + 27;
+        for (String line : lines) {
+            svg.text(x, y, "start", false, Svg.INK, 10, line);
+            y += 13;
+        }
+        return y - 6;
     }
 }

@@ -3,6 +3,7 @@ package recorder;
 
 import java.util.ArrayList;
 import java.util.List;
+import tavlin.internal.JournalFormat;
 
 /**
  * The widths set against the hold the program asked for. A recorder's width shorter than the hold
@@ -24,7 +25,7 @@ final class Hold {
         for (int i = 0; i + 1 < runs.size(); i++) {
             Trace.Run r = runs.get(i);
             if (!r.pulse()) continue;
-            if (trace.kind(0) == null ? !runs.get(i + 1).pulse() : "code".equals(trace.kind(r.index()))) held.add(r);
+            if (trace.kind(0) == null ? !runs.get(i + 1).pulse() : JournalFormat.CODE.equals(trace.kind(r.index()))) held.add(r);
         }
         return held;
     }

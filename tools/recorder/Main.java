@@ -9,6 +9,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
+import tavlin.internal.JournalFormat;
 
 /**
  * scripts/record's host side. "record" is the recorder on machine/run's sockets; "report" reads
@@ -20,15 +21,19 @@ public final class Main {
             usage: java -jar tavlin-recorder.jar record --start PORT [OPTION]... SOCKET...
                    java -jar tavlin-recorder.jar report [OPTION]... FILE...
                    java -jar tavlin-recorder.jar compare [OPTION]... RECORDING JOURNAL...
+                   java -jar tavlin-recorder.jar journal-format [FILE]
               record: connects to each of machine/run --record's sockets (@SOCKET@) and
                 stamps every byte with the host's monotonic clock as it arrives. The socket of
                 --start PORT receives one byte as the command starts and one as it ends.
               report: reads a recording (CSV, first line time_ms,port,value) or journals of
-                tavlin.Port (first line # tavlin journal 1), told apart by that first line;
-                journals of one run together, both files where one ends \"# continued in FILE\".
+                tavlin.Port (first line @WORDS@ N, of version 1 to @VERSION@), told apart by that
+                first line; journals of one run together, both files where one ends \"# continued in FILE\".
               compare: each pulse's width by the journal and by the recorder, side by side.
+              journal-format: the journal's format as name=value lines, to FILE or standard output.
               --rate HZ      judges by a recorder at HZ as well as at 500, 1000 and 2048 Hz
               --hold MS      the hold the program asked for, to set the widths against
+              --late MS      a code that landed later than MS after the moment it was asked
+                             for is a problem (a journal of version 2 records that moment)
               --journal PATH a journal of the same run, or a folder of them, set beside the
                              recording (record: read once the command has ended)
               --csv FILE     writes the recording, one line per byte: time_ms,port,value
@@ -41,12 +46,16 @@ public final class Main {
               1  a file could not be read or written;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
                  written again with no reset, a journal's pulse stood shorter than --hold, a pulse
-                 asked for was dropped or refused at the JVM's end, or the journal is not whole: it
-                 lost records, was cut off, or goes on in a file not given
+                 asked for was dropped or refused at the JVM's end, a code landed before the moment
+                 asked for or later than --late, or the journal is not whole: it lost records, was
+                 cut off, or goes on in a file not given
               4  no evidence: the journal began with a certain obstacle (or does not say), so no
-                 write may have taken effect; or no marker was sent at all (in the records read)
+                 write may have taken effect; no marker was sent at all (in the records read); or
+                 --late was asked of a recording or a journal of version 1, which record no moment
+                 asked for
             record and compare exit 0 once they have done their work, whatever their analysis says.
-            """.replace("@SOCKET@", Options.SOCKET_NAME);
+            """.replace("@SOCKET@", Options.SOCKET_NAME).replace("@WORDS@", JournalFormat.WORDS)
+            .replace("@VERSION@", String.valueOf(JournalFormat.VERSION));
 
     private Main() {}
 
@@ -83,6 +92,12 @@ public final class Main {
             System.out.print(USAGE);
             return 0;
         }
+        if (mode.equals("journal-format")) {
+            if (args.length > 2) throw new Options.Usage("journal-format takes at most a file");
+            if (args.length == 2) write(Options.output("journal-format", args[1]), JournalFormat.describe());
+            else System.out.print(JournalFormat.describe());
+            return 0;
+        }
         Options o = Options.parse(args);
         Recording recording;
         if (mode.equals("record")) {
@@ -95,7 +110,7 @@ public final class Main {
         }
         List<String> journals = o.journals;
         String csv = o.csv, svg = o.svg, events = o.events;
-        long hold = o.hold;
+        long hold = o.hold, late = o.late;
         boolean quiet = o.quiet, all = o.all;
         List<Double> rates = o.rates;
         if (csv != null) write(csv, recording.csv());
@@ -106,7 +121,7 @@ public final class Main {
             if (!files.isEmpty()) beside = Compare.pair(recording, Recording.read(files));
             else if (mode.equals("compare")) throw new IllegalArgumentException("no journal in " + String.join(", ", journals));
         }
-        Report.Settings settings = new Report.Settings(rates, hold, all);
+        Report.Settings settings = new Report.Settings(rates, hold, all, late);
         Verdict verdict = Verdict.of(recording, settings);
         if (events != null) write(events, Events.csv(recording, settings.rates(), beside));
         if (svg != null) write(svg, Plot.svg(recording, settings, verdict));
@@ -136,7 +151,7 @@ public final class Main {
             try (Stream<Path> inside = Files.list(path)) {
                 for (Path f : inside.sorted().toList()) {
                     try {
-                        if (Files.isRegularFile(f) && f.toString().endsWith(".csv") && JournalFile.is(Text.read(f))) files.add(f);
+                        if (Files.isRegularFile(f) && f.toString().endsWith(".csv") && JournalReader.is(Text.read(f))) files.add(f);
                     } catch (IllegalArgumentException | UncheckedIOException e) {
                         // An empty file is a journal whose JVM died before its first line.
                         if (!afterRecording) throw e;

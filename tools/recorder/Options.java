@@ -36,7 +36,7 @@ final class Options {
     final List<String> rest = new ArrayList<>(), journals = new ArrayList<>();
     String csv, svg, events;
     int start = -1;
-    long hold = -1;
+    long hold = -1, late = -1;
     boolean quiet, all;
 
     private Options(String mode) {
@@ -61,7 +61,8 @@ final class Options {
         for (int i = 1; i < args.length; i++) {
             switch (args[i]) {
                 case "--rate" -> o.rates.add(rate(value(args, ++i)));
-                case "--hold" -> o.hold = hold(value(args, ++i));
+                case "--hold" -> o.hold = millis("--hold", value(args, ++i), "a hold");
+                case "--late" -> o.late = millis("--late", value(args, ++i), "a bound on lateness");
                 case "--journal" -> o.journals.add(value(args, ++i));
                 case "--csv" -> o.csv = output("--csv", value(args, ++i));
                 case "--svg" -> o.svg = output("--svg", value(args, ++i));
@@ -99,10 +100,10 @@ final class Options {
         return hz;
     }
 
-    /** A hold of at most an hour, in nanoseconds. */
-    private static long hold(String text) {
+    /** A duration of 0 to an hour in milliseconds, as nanoseconds. */
+    private static long millis(String option, String text, String what) {
         double ms = number(text);
-        if (!(ms >= 0 && ms <= 3.6e6)) throw new Usage("--hold " + text + " is not a hold in milliseconds, such as 5");
+        if (!(ms >= 0 && ms <= 3.6e6)) throw new Usage(option + " " + text + " is not " + what + " in milliseconds, such as 5");
         return Math.round(ms * 1e6);
     }
 
@@ -122,7 +123,7 @@ final class Options {
     }
 
     /** Refuses at once an output the analysis could not write in the end, so that nothing is recorded in vain. */
-    private static String output(String option, String file) {
+    static String output(String option, String file) {
         Path path = Path.of(file).toAbsolutePath();
         Path folder = path.getParent();
         if (Files.isDirectory(path)) throw new Usage(option + " " + file + " is a folder; name a file in it");

@@ -12,7 +12,8 @@ import java.util.TreeSet;
  * The picture of a recording or journal, one overview per port that answers "will every marker
  * be logged, and on time?": every pulse on one time line, a row per code so that code 1 shows as
  * plainly as 255; one lane per recorder rate marking where a marker is logged, and where it may
- * merge or be missed; histograms of the widths against the hold and of the gaps; and zoom panels
+ * merge or be missed; histograms of the widths against the hold, of each code's lateness after
+ * the moment it was asked for, and of the gaps; and zoom panels
  * only on problems, which the overview cannot resolve. Output depends on the data alone.
  */
 final class Plot {
@@ -97,11 +98,12 @@ final class Plot {
                 : "recorded on the host: each byte stamped as it arrived over a socket, so a width may be off by " + Trace.ms(Recording.RECORDER_ERROR_P99_NS)
                         + " ms 1 time in 100");
         y = verdict(svg, at, evidence, whole, y + 50);
+        y = lateness(svg, recording, Onsets.of(recording, trace.port), settings, y);
 
         List<Zoom.Place> places = Zoom.places(trace, at);
         y = timeline(svg, trace, runs, codes, scale, places, y + 8, journal);
         y = lanes(svg, at, scale, evidence, whole, y + 6);
-        y = Histogram.pair(svg, trace, settings, y + 14);
+        y = Histogram.row(svg, recording, trace, settings, y + 14);
         return Zoom.panels(svg, trace, at, codes, places, y + 10);
     }
 
@@ -123,6 +125,23 @@ final class Plot {
             y = verdictLine(svg, Svg.MISSED, y, "at " + Report.rates(d.getValue()) + " " + d.getKey() + " (red and orange below)");
         }
         return y;
+    }
+
+    /** The onsets' verdict, where there is one: codes too soon, later than --late, or --late that nothing can judge. */
+    private static int lateness(Svg svg, Recording recording, List<Onsets.Onset> onsets, Report.Settings settings, int y) {
+        List<Onsets.Onset> early = Onsets.early(onsets);
+        if (!early.isEmpty()) {
+            y = verdictLine(svg, Svg.MISSED, y, String.format("%d code%s on the port before the moment asked for", early.size(),
+                    early.size() == 1 ? " was" : "s were"));
+        }
+        long bound = settings.lateNanos();
+        if (bound < 0) return y;
+        String unjudged = Onsets.unjudged(recording), within = "--late " + Trace.plain(bound) + " ms";
+        if (unjudged != null) return verdictLine(svg, Svg.MISSED, y, "no evidence that the codes landed within " + within + ": " + unjudged);
+        List<Onsets.Onset> later = Onsets.later(onsets, bound);
+        if (later.isEmpty()) return verdictLine(svg, Svg.GOOD, y, String.format("every one of the %d codes landed within %s", onsets.size(), within));
+        return verdictLine(svg, Svg.MISSED, y, String.format("%d code%s landed later than %s, the latest %s ms late (the red line below)",
+                later.size(), later.size() == 1 ? "" : "s", within, Trace.ms(Onsets.stats(onsets).worst())));
     }
 
     /** One verdict, in lines that fit the plot's width (bold 13 px: under 9 px a character). */

@@ -8,6 +8,7 @@ import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
 import java.util.TreeSet;
+import tavlin.internal.JournalFormat;
 
 /**
  * Every byte the ports received, in order, with when each was written, in nanoseconds from the
@@ -25,9 +26,18 @@ final class Recording {
 
     /**
      * A byte written to a port, at some time in [lo, hi] nanoseconds (lo == hi for a recorder's
-     * stamp); kind is the journal's name for the write (write, code, zero, reset), or null.
+     * stamp); kind is the journal's name for the write (JournalFormat.KINDS), or null; asked is
+     * the moment the write was asked for, on the same scale, or NOT_ASKED where the source does
+     * not record one (a recording, a journal of version 1).
      */
-    record Sample(long lo, long hi, int port, int value, String kind) {}
+    record Sample(long lo, long hi, int port, int value, String kind, long asked) {
+        /** No moment asked is known: no lateness can be judged. */
+        static final long NOT_ASKED = Long.MIN_VALUE;
+
+        Sample(long lo, long hi, int port, int value, String kind) {
+            this(lo, hi, port, value, kind, NOT_ASKED);
+        }
+    }
 
     static final String HEADER = "time_ms,port,value";
 
@@ -48,13 +58,13 @@ final class Recording {
     /** When the command ended, in nanoseconds, or -1 where it is not known (a CSV does not say). */
     final long end;
     /** What the journal says about itself; null for a recording. */
-    final JournalFile.Info journal;
+    final JournalReader.Info journal;
 
     Recording(List<Integer> ports, List<Sample> samples, long end) {
         this(Source.RECORDER, ports, samples, end, null);
     }
 
-    Recording(Source source, List<Integer> ports, List<Sample> samples, long end, JournalFile.Info journal) {
+    Recording(Source source, List<Integer> ports, List<Sample> samples, long end, JournalReader.Info journal) {
         this.source = source;
         this.ports = List.copyOf(new TreeSet<>(ports));
         List<Sample> sorted = new ArrayList<>(samples);
@@ -84,10 +94,10 @@ final class Recording {
     /** A recording or one or more journals, told apart by their first line. */
     static Recording read(List<Path> files) {
         List<Text> texts = files.stream().map(Text::read).toList();
-        List<Text> journals = texts.stream().filter(JournalFile::is).toList();
+        List<Text> journals = texts.stream().filter(JournalReader::is).toList();
         if (journals.isEmpty() && texts.size() == 1) return readCsv(texts.get(0));
-        if (journals.size() == texts.size()) return JournalFile.read(journals);
-        Text odd = texts.stream().filter(t -> !JournalFile.is(t)).findFirst().orElseThrow();
+        if (journals.size() == texts.size()) return JournalReader.read(journals);
+        Text odd = texts.stream().filter(t -> !JournalReader.is(t)).findFirst().orElseThrow();
         throw new IllegalArgumentException(odd.file() + " is " + (odd.lines().get(0).trim().equals(HEADER) ? "a recording" : "neither a journal")
                 + ": give one recording, or journals of one run; set a journal beside a recording with --journal");
     }
@@ -101,7 +111,7 @@ final class Recording {
         List<String> lines = text.lines();
         if (!lines.get(0).trim().equals(HEADER)) {
             throw new IllegalArgumentException(file + " is neither a recording (first line " + HEADER + ") nor a tavlin journal"
-                    + " (first line " + JournalFile.MAGIC + " 1): its first line is '" + Text.clip(lines.get(0)) + "'");
+                    + " (first line " + JournalFormat.MAGIC + "): its first line is '" + Text.clip(lines.get(0)) + "'");
         }
         List<Sample> samples = new ArrayList<>();
         List<Integer> ports = new ArrayList<>();

@@ -30,10 +30,17 @@ final class Report {
     /** Problems printed without --all. */
     static final int FIRST_PROBLEMS = 5;
 
-    /** What the analysis is asked: the rates to judge by, the hold asked for (ns, or -1), every event or a summary. */
-    record Settings(List<Double> rates, long holdNanos, boolean all) {
+    /**
+     * What the analysis is asked: the rates to judge by, the hold asked for (ns, or -1), every
+     * event or a summary, and the bound on a code's lateness (ns, or -1: none).
+     */
+    record Settings(List<Double> rates, long holdNanos, boolean all, long lateNanos) {
         Settings {
             rates = List.copyOf(new TreeSet<>(rates));
+        }
+
+        Settings(List<Double> rates, long holdNanos, boolean all) {
+            this(rates, holdNanos, all, -1);
         }
     }
 
@@ -58,13 +65,14 @@ final class Report {
             pulses(out, recording, trace, settings.holdNanos());
             if (settings.all()) events(out, trace, settings, evidence);
             rates(out, trace, settings, evidence, whole);
+            if (Onsets.judged(recording)) Onsets.text(out, Onsets.of(recording, trace.port), settings);
         }
         para(out, "", "verdict: " + verdict.text);
         return out.toString();
     }
 
     private static void journal(StringBuilder out, Recording r) {
-        JournalFile.Info j = r.journal;
+        JournalReader.Info j = r.journal;
         para(out, "", String.format("journal %s: first write at %s by its wall-clock anchor; %d writes from %s",
                 j.files().stream().map(Object::toString).collect(Collectors.joining(", ")), Instant.ofEpochMilli(j.zeroWallMs()),
                 r.samples.size(), j.threads().isEmpty() ? "no thread" : "thread " + String.join(", ", j.threads())));
@@ -76,6 +84,7 @@ final class Report {
             para(out, "", "NO EVIDENCE THAT ANY BYTE REACHED A PORT: the journal does not say whether tavlin.Port could write (no"
                     + " certain-obstacle line). What follows says what a recorder would log if the writes took effect.");
         }
+        if (!j.asked()) para(out, "", "onsets: " + Onsets.unjudged(r) + ".");
         // The journal writes "certain: TEXT" or "may: TEXT" after "# obstacle".
         for (String o : j.obstacles()) {
             para(out, "  ", o.startsWith("certain: ") ? "certain obstacle: " + o.substring(9)

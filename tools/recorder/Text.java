@@ -11,6 +11,7 @@ import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.List;
+import tavlin.internal.JournalFormat;
 
 /**
  * A file's lines, read for the analysis: every way it can fail is one line that names the file.
@@ -39,7 +40,7 @@ record Text(Path file, List<String> lines, boolean ended) {
         List<String> lines = text.lines().toList();
         if (lines.isEmpty() || lines.get(0).isBlank()) {
             throw new IllegalArgumentException(file + " is empty or begins with a blank line: a recording begins "
-                    + Recording.HEADER + ", a journal " + JournalFile.MAGIC + " 1");
+                    + Recording.HEADER + ", a journal " + JournalFormat.MAGIC);
         }
         return new Text(file, lines, text.endsWith("\n") || text.endsWith("\r"));
     }

@@ -18,7 +18,11 @@ import java.util.stream.Collectors;
 final class Verdict {
     static final int FINE = 0, PROBLEMS = 3, NO_EVIDENCE = 4;
 
-    /** The exit status: FINE, PROBLEMS or NO_EVIDENCE; with both of the last two, NO_EVIDENCE. */
+    /**
+     * The exit status: FINE, PROBLEMS or NO_EVIDENCE; with both of the last two, NO_EVIDENCE. A
+     * code on the port before its moment, or later than --late, is a problem; --late asked of a
+     * source that records no asked moments is no evidence, since nothing shows the codes on time.
+     */
     final int status;
     /**
      * Why the writes may all have been refused, or null where nothing says so: then "logged" must
@@ -65,6 +69,16 @@ final class Verdict {
             if (shorter > 0) {
                 here.add(String.format("%d pulse%s stood shorter than the hold of %s ms", shorter, shorter == 1 ? "" : "s", Trace.plain(settings.holdNanos())));
             }
+            List<Onsets.Onset> onsets = Onsets.of(recording, port);
+            List<Onsets.Onset> early = Onsets.early(onsets);
+            if (!early.isEmpty()) {
+                here.add(String.format("%d code%s on the port before the moment asked for", early.size(), early.size() == 1 ? " was" : "s were"));
+            }
+            List<Onsets.Onset> later = settings.lateNanos() >= 0 ? Onsets.later(onsets, settings.lateNanos()) : List.of();
+            if (!later.isEmpty()) {
+                here.add(String.format("%d code%s landed later than --late %s ms, the latest %s ms late", later.size(), later.size() == 1 ? "" : "s",
+                        Trace.plain(settings.lateNanos()), Trace.ms(Onsets.stats(onsets).worst())));
+            }
             if (!here.isEmpty()) found.add(String.format("port 0x%x: %s", port, String.join("; ", here)));
         }
         List<String> unsent = recording.journal == null ? List.of() : recording.journal.unsent();
@@ -90,6 +104,11 @@ final class Verdict {
                     + (recording.source == Recording.Source.JOURNAL ? "journalled" : "recorded") + " on any port"
                     + (gap == null ? "" : " in the records read; " + gap));
         }
+        String unjudged = settings.lateNanos() >= 0 ? Onsets.unjudged(recording) : null;
+        if (unjudged != null) {
+            return new Verdict(NO_EVIDENCE, null, gap, String.format("NO EVIDENCE that the codes landed within --late %s ms: %s%s%s",
+                    Trace.plain(settings.lateNanos()), unjudged, gap == null ? "" : "; " + gap, found.isEmpty() ? "" : "; and PROBLEMS: " + problems));
+        }
         if (gap != null) {
             return new Verdict(PROBLEMS, null, gap, "PROBLEMS: " + gap + "; " + (found.isEmpty()
                     ? String.format("every one of the %d markers read is logged at %s, and those not read are not judged", markers,
@@ -97,11 +116,12 @@ final class Verdict {
                     : "in the records read, " + problems));
         }
         if (!found.isEmpty()) return new Verdict(PROBLEMS, null, null, "PROBLEMS: " + problems);
-        return new Verdict(FINE, null, null, String.format("fine: every one of the %d markers is logged at %s", markers, Report.rates(settings.rates())));
+        return new Verdict(FINE, null, null, String.format("fine: every one of the %d markers is logged at %s%s", markers, Report.rates(settings.rates()),
+                settings.lateNanos() >= 0 ? ", and none landed later than --late " + Trace.plain(settings.lateNanos()) + " ms" : ""));
     }
 
     /** The journal's own words on why no write may have landed, or null: a recording saw its bytes arrive. */
-    private static String obstacle(JournalFile.Info journal) {
+    private static String obstacle(JournalReader.Info journal) {
         if (journal == null || Boolean.FALSE.equals(journal.certain())) return null;
         if (journal.certain() == null) return "the journal does not say whether tavlin.Port could write (it has no certain-obstacle line)";
         List<String> certain = journal.obstacles().stream().filter(o -> o.startsWith("certain: ")).map(o -> o.substring(9)).toList();

@@ -20,16 +20,10 @@ import java.util.List;
  * never opened where it exists, never through a link, and never in a folder that someone else
  * may write to: a privileged process writes it, at a path that someone else may have named.
  *
- * <p>The format, version 1: comment lines starting {@code #} (the format, a wall-clock anchor,
- * where the writes ran, and what the diagnostics found), then CSV with the header
- * {@link #COLUMNS}. {@code before_ns} and {@code after_ns} are the raw {@code System.nanoTime()}
- * readings just before the native call and just after it returned.
+ * <p>The format is {@link JournalFormat}'s; the comment lines this class writes before the header
+ * are a wall-clock anchor, where the writes ran, and what the diagnostics found.
  */
 public final class JournalFile {
-    /** The first line of every journal; a reader tells a journal from a recording by it. */
-    public static final String MAGIC = "# tavlin journal 1";
-    /** The CSV header line. */
-    public static final String COLUMNS = "seq,kind,port,value,before_ns,after_ns,thread";
     /** How many numbered names the property tries when the name it gives is taken. */
     private static final int NUMBERED = 99;
 
@@ -330,7 +324,7 @@ public final class JournalFile {
     }
 
     private static String header(Path continues) {
-        StringBuilder h = new StringBuilder(MAGIC).append('\n');
+        StringBuilder h = new StringBuilder(JournalFormat.MAGIC).append('\n');
         // Read together, so that the journal lines up with an experiment's own wall-clock log.
         long nano = System.nanoTime();
         long wall = System.currentTimeMillis();
@@ -349,7 +343,7 @@ public final class JournalFile {
             h.append("# obstacle ").append(o.certain() ? "certain: " : "may: ").append(csvLine(o.text())).append('\n');
         }
         h.append("# certain-obstacle: ").append(certain ? "yes" : "no").append('\n');
-        return h.append(COLUMNS).append('\n').toString();
+        return h.append(JournalFormat.header()).append('\n').toString();
     }
 
     static String csvLine(String s) {

@@ -10,13 +10,13 @@ public final class Writes {
     /** What a write was, as the journal names it. */
     public enum Kind {
         /** A plain {@code Port.write}. */
-        WRITE("write"),
+        WRITE(JournalFormat.WRITE),
         /** A pulse's code. */
-        CODE("code"),
+        CODE(JournalFormat.CODE),
         /** A pulse's 0. */
-        ZERO("zero"),
+        ZERO(JournalFormat.ZERO),
         /** The 0 the shutdown hook writes where a pulse's code still stands. */
-        RESET("reset");
+        RESET(JournalFormat.RESET);
 
         /** The name in the journal's kind column. */
         public final String label;

@@ -109,9 +109,8 @@ class JournalFailureTest {
         assertEquals('\n', bytes[bytes.length - 1], "the file ends with a whole line");
         List<String> lines = Files.readAllLines(kept, StandardCharsets.UTF_8);
         String last = lines.get(lines.size() - 1);
-        int header = lines.indexOf(JournalFile.COLUMNS);
-        // seq to thread, then asked_ns.
-        for (String row : lines.subList(header + 1, lines.size() - 1)) assertEquals(8, row.split(",", -1).length, row);
+        int header = lines.indexOf(JournalFormat.header());
+        for (String row : lines.subList(header + 1, lines.size() - 1)) assertEquals(JournalFormat.COLUMNS.size(), row.split(",", -1).length, row);
         // A full disk too: the last records are cut to make room for the line that counts them.
         String cause = disk ? "java.io.IOException: No space left on device" : "java.lang.OutOfMemoryError: ";
         assertTrue(last.matches("# lost \\d+ records: its spill failed \\(" + java.util.regex.Pattern.quote(cause) + ".*"), last);
@@ -139,7 +138,7 @@ class JournalFailureTest {
         List<String> lines = Files.readAllLines(kept, StandardCharsets.UTF_8);
         String last = lines.get(lines.size() - 1);
         assertTrue(last.matches("# lost \\d+ records: its spill failed \\(java.io.IOException: No space left on device\\).*"), last);
-        int rows = lines.size() - 2 - lines.indexOf(JournalFile.COLUMNS);
+        int rows = lines.size() - 2 - lines.indexOf(JournalFormat.header());
         assertEquals(150, Long.parseLong(last.split(" ")[2]) + rows, "each record either in the file or counted as lost");
     }
 

@@ -36,15 +36,23 @@ class JournalTest {
     /** The rows of a journal, after checking its header lines. */
     static List<String[]> rows(Path file) throws Exception {
         List<String> lines = Files.readAllLines(file, StandardCharsets.UTF_8);
-        assertEquals(JournalFile.MAGIC, lines.get(0));
+        assertEquals(JournalFormat.MAGIC, lines.get(0));
         assertTrue(lines.get(1).matches("# anchor wall_ms=\\d+ nano_ns=-?\\d+"), lines.get(1));
-        int header = lines.indexOf(JournalFile.COLUMNS);
+        int header = lines.indexOf(JournalFormat.header());
         assertTrue(header > 0, "no column header");
         // CAP_SYS_RAWIO is dropped here: the journal must say that nothing it lists reached a port.
         assertTrue(lines.subList(0, header).contains("# certain-obstacle: yes"), () -> String.join("\n", lines));
         List<String[]> rows = new ArrayList<>();
         for (String line : lines.subList(header + 1, lines.size())) rows.add(line.split(",", -1));
         return rows;
+    }
+
+    /** The kind column's names are the format's, one for each kind of write, in the same order. */
+    @Test
+    void everyKindIsOneOfTheFormats() {
+        List<String> labels = new ArrayList<>();
+        for (Writes.Kind k : Writes.Kind.values()) labels.add(k.label);
+        assertEquals(JournalFormat.KINDS, labels);
     }
 
     @Test

@@ -11,22 +11,22 @@ import java.util.Set;
 import java.util.TreeMap;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import tavlin.internal.JournalFormat;
 
 /**
- * Reads tavlin.Port's journal, version 1: "# tavlin journal 1", "# anchor wall_ms=W nano_ns=N",
- * comment lines on what obstacles() found ("# certain-obstacle: yes|no" among them), then the
- * header seq,kind,port,value,before_ns,after_ns,thread and one row per write. Several journals of
- * one boot share the monotonic clock that nanoTime reads, so their rows merge as they stand.
+ * Reads tavlin.Port's journals of every version up to JournalFormat.VERSION, in the format that
+ * JournalFormat defines: the first line, "# anchor wall_ms=W nano_ns=N", comment lines on what
+ * obstacles() found ("# certain-obstacle: yes|no" among them), then the header and one row per
+ * write. Several journals of one boot share the monotonic clock that nanoTime reads, so their
+ * rows merge as they stand. A journal of version 1 has no asked moments: its samples say so
+ * (Sample.NOT_ASKED), and nothing judges their lateness.
  *
  * <p>A journal says where it is not whole, and the report must not pass over it: a failed one
  * ends with "# lost N records: WHY"; one that a program's own Journal.start took over from ends
  * with "# continued in FILE", and FILE begins "# continues FIRST"; and a file cut off while it was
  * written ends in the middle of a line.
  */
-final class JournalFile {
-    static final String MAGIC = "# tavlin journal";
-    static final List<String> COLUMNS = List.of("seq", "kind", "port", "value", "before_ns", "after_ns", "thread");
-    static final Set<String> KINDS = Set.of("write", "code", "zero", "reset");
+final class JournalReader {
     private static final Pattern ANCHOR = Pattern.compile("#\\s*anchor\\s+wall_ms=(-?\\d+)\\s+nano_ns=(-?\\d+)\\s*");
     private static final Pattern CERTAIN = Pattern.compile("#\\s*certain-obstacle:\\s*(yes|no)\\s*");
     private static final Pattern OBSTACLE = Pattern.compile("#\\s*obstacles?\\b[:\\s]*(.*)");
@@ -47,25 +47,32 @@ final class JournalFile {
      * JVM's end), each as the journal gives it.
      */
     record Info(List<Path> files, long wallMs, long anchorNanos, long zeroNanos, List<String> obstacles, Boolean certain,
-            List<String> threads, List<String> gaps, List<String> notes, List<String> unsent) {
+            List<String> threads, List<String> gaps, List<String> notes, List<String> unsent, int oldestVersion) {
+        /** Whether every journal read records the moment each write was asked for. */
+        boolean asked() {
+            return oldestVersion >= 2;
+        }
+
         /** The wall-clock time of time 0, by the first journal's anchor. */
         long zeroWallMs() {
             return wallMs + Math.floorDiv(zeroNanos - anchorNanos, 1_000_000L);
         }
     }
 
-    private record Row(long seq, String kind, int port, int value, long before, long after, String thread) {}
+    /** asked is the raw asked_ns, or Sample.NOT_ASKED where the version has none. */
+    private record Row(long seq, String kind, int port, int value, long before, long after, String thread, long asked) {}
 
-    private JournalFile() {}
+    private JournalReader() {}
 
     static boolean is(Text text) {
-        return text.lines().get(0).trim().startsWith(MAGIC);
+        return text.lines().get(0).trim().startsWith(JournalFormat.WORDS);
     }
 
     static Recording read(List<Text> texts) {
         List<Row> rows = new ArrayList<>();
         Set<String> obstacles = new LinkedHashSet<>(), threads = new LinkedHashSet<>();
         List<String> unsent = new ArrayList<>();
+        int oldest = JournalFormat.VERSION;
         Boolean certain = null;
         long wall = 0, anchor = 0, boot = 0;
         Path first = null;
@@ -86,20 +93,22 @@ final class JournalFile {
             obstacles.addAll(p.obstacles);
             unsent.addAll(p.unsent);
             if (p.certain != null) certain = (certain != null && certain) || p.certain;
+            oldest = Math.min(oldest, p.version);
         }
         rows.sort(Comparator.comparingLong(Row::before).thenComparingLong(Row::after).thenComparingLong(Row::seq));
         long zero = rows.isEmpty() ? anchor : rows.get(0).before();
         List<Recording.Sample> samples = new ArrayList<>();
         List<Integer> ports = new ArrayList<>();
         for (Row r : rows) {
-            samples.add(new Recording.Sample(r.before() - zero, r.after() - zero, r.port(), r.value(), r.kind()));
+            long asked = r.asked() == Recording.Sample.NOT_ASKED ? r.asked() : r.asked() - zero;
+            samples.add(new Recording.Sample(r.before() - zero, r.after() - zero, r.port(), r.value(), r.kind(), asked));
             ports.add(r.port());
             threads.add(r.thread());
         }
         List<String> gaps = new ArrayList<>(), notes = new ArrayList<>();
         wholeness(parsed, gaps, notes);
         Info info = new Info(texts.stream().map(Text::file).toList(), wall, anchor, zero, List.copyOf(obstacles), certain, List.copyOf(threads),
-                List.copyOf(gaps), List.copyOf(notes), List.copyOf(unsent));
+                List.copyOf(gaps), List.copyOf(notes), List.copyOf(unsent), oldest);
         return new Recording(Recording.Source.JOURNAL, ports, samples, -1, info);
     }
 
@@ -107,7 +116,7 @@ final class JournalFile {
      * One file's own lines: lost holds its "# lost" lines as "N: WHY"; handedTo and continues the
      * files its hand-over lines name; cut the last line where it has no line break, else null.
      */
-    private record Parsed(Path file, long wallMs, long anchorNanos, List<String> obstacles, Boolean certain, List<String> unsent, List<Lost> lost,
+    private record Parsed(Path file, int version, long wallMs, long anchorNanos, List<String> obstacles, Boolean certain, List<String> unsent, List<Lost> lost,
             String handedTo, String continues, String process, String cut) {}
 
     private record Lost(long records, String why) {}
@@ -158,11 +167,13 @@ final class JournalFile {
     private static Parsed parse(Text text, List<Row> rows) {
         Path file = text.file();
         List<String> lines = text.lines();
-        String version = lines.get(0).trim().substring(MAGIC.length()).trim();
-        if (!version.equals("1")) {
-            throw new IllegalArgumentException(file + " is a tavlin journal of version '" + Text.clip(version)
-                    + "'; this recorder reads version 1: use the recorder of the Tavlin that wrote it");
+        String said = lines.get(0).trim().substring(JournalFormat.WORDS.length()).trim();
+        int version = said.matches("[1-9][0-9]{0,8}") ? Integer.parseInt(said) : -1;
+        if (version < 1 || version > JournalFormat.VERSION) {
+            throw new IllegalArgumentException(file + " is a tavlin journal of version '" + Text.clip(said) + "'; this recorder reads"
+                    + " versions 1 to " + JournalFormat.VERSION + ": use the recorder of the Tavlin that wrote it");
         }
+        List<String> columns = JournalFormat.columns(version);
         Long wall = null, anchor = null;
         Boolean certain = null;
         List<String> obstacles = new ArrayList<>();
@@ -176,7 +187,7 @@ final class JournalFile {
         Map<String, Integer> column = null;
         for (int i = 1; i < end; i++) {
             String line = lines.get(i).trim();
-            if (line.isEmpty() || line.startsWith(MAGIC)) continue;
+            if (line.isEmpty() || line.startsWith(JournalFormat.WORDS)) continue;
             Matcher m;
             if (line.startsWith("#")) {
                 if ((m = UNSENT.matcher(line)).matches()) {
@@ -201,37 +212,39 @@ final class JournalFile {
             }
             List<String> f = split(line);
             if (f.contains("seq") && f.contains("before_ns")) {
-                column = header(file, i, f);
+                column = header(file, i, f, columns);
                 continue;
             }
-            if (column == null) throw new IllegalArgumentException(file + " line " + (i + 1) + ": a row before the header " + String.join(",", COLUMNS));
+            if (column == null) throw new IllegalArgumentException(file + " line " + (i + 1) + ": a row before the header " + String.join(",", columns));
             if (anchor == null) throw new IllegalArgumentException(file + ": no '# anchor wall_ms=... nano_ns=...' line before its rows");
-            rows.add(row(file, i, line, f, column));
+            rows.add(row(file, i, line, f, column, columns));
         }
         if (column == null) {
-            throw new IllegalArgumentException(file + ": no header line " + String.join(",", COLUMNS) + (cut == null ? ""
+            throw new IllegalArgumentException(file + ": no header line " + String.join(",", columns) + (cut == null ? ""
                     : "; it was cut off before it, in the middle of the line '" + Text.clip(cut) + "'"));
         }
         if (anchor == null) throw new IllegalArgumentException(file + ": no '# anchor wall_ms=... nano_ns=...' line");
-        return new Parsed(file, wall, anchor, obstacles, certain, unsent, lost, handedTo, continues, process, cut);
+        return new Parsed(file, version, wall, anchor, obstacles, certain, unsent, lost, handedTo, continues, process, cut);
     }
 
-    private static Map<String, Integer> header(Path file, int i, List<String> f) {
+    private static Map<String, Integer> header(Path file, int i, List<String> f, List<String> columns) {
         Map<String, Integer> column = new TreeMap<>();
         for (int k = 0; k < f.size(); k++) column.put(f.get(k).trim(), k);
-        for (String name : COLUMNS) {
+        for (String name : columns) {
             if (!column.containsKey(name)) {
-                throw new IllegalArgumentException(file + " line " + (i + 1) + ": the header has no column " + name + " (want " + String.join(",", COLUMNS) + ")");
+                throw new IllegalArgumentException(file + " line " + (i + 1) + ": the header has no column " + name + " (want " + String.join(",", columns) + ")");
             }
         }
         return column;
     }
 
-    private static Row row(Path file, int i, String line, List<String> f, Map<String, Integer> column) {
+    private static Row row(Path file, int i, String line, List<String> f, Map<String, Integer> column, List<String> columns) {
         try {
-            if (f.size() < COLUMNS.size()) throw new IllegalArgumentException(f.size() + " fields, not " + COLUMNS.size());
+            if (f.size() < columns.size()) throw new IllegalArgumentException(f.size() + " fields, not " + columns.size());
             String kind = f.get(column.get("kind")).trim();
-            if (!KINDS.contains(kind)) throw new IllegalArgumentException("kind '" + Text.clip(kind) + "' is none of write, code, zero, reset");
+            if (!JournalFormat.KINDS.contains(kind)) {
+                throw new IllegalArgumentException("kind '" + Text.clip(kind) + "' is none of " + String.join(", ", JournalFormat.KINDS));
+            }
             int port = Integer.decode(f.get(column.get("port")).trim());
             if (port < 0 || port > 0xFFFF) throw new IllegalArgumentException("port " + port + " is not 0 to 0xffff");
             int value = Integer.parseInt(f.get(column.get("value")).trim());
@@ -241,7 +254,10 @@ final class JournalFile {
             // A thread name may hold commas: where the thread is the last column, it takes the rest of the line.
             int t = column.get("thread");
             String thread = f.size() > column.size() && t == column.size() - 1 ? String.join(",", f.subList(t, f.size())) : f.get(t);
-            return new Row(Long.parseLong(f.get(column.get("seq")).trim()), kind, port, value, before, after, thread);
+            Integer a = column.get("asked_ns");
+            long asked = a == null ? Recording.Sample.NOT_ASKED : Long.parseLong(f.get(a).trim());
+            if (asked == Recording.Sample.NOT_ASKED && a != null) throw new IllegalArgumentException("asked_ns is out of range");
+            return new Row(Long.parseLong(f.get(column.get("seq")).trim()), kind, port, value, before, after, thread, asked);
         } catch (IllegalArgumentException e) {
             String why = e instanceof NumberFormatException ? "not a number where one belongs" : e.getMessage();
             throw new IllegalArgumentException(file + " line " + (i + 1) + ": '" + Text.clip(line) + "' is not a journal row (" + why + ")");

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: Apache-2.0
+package recorder;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.stream.Stream;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * Each code's lateness after the moment it was asked for, from a journal of version 2: after_ns
+ * counts, the codes are pulses' codes and plain writes of other than 0, and --late turns the later
+ * ones into the report's problems and status 3. A source with no asked moments is never given any.
+ */
+class OnsetTest {
+    /**
+     * Rows: "kind value before_ns after_ns asked_ns" per write (µs); --late in µs or -1; the
+     * lateness (median, p99, worst, ms) and the status.
+     */
+    static Stream<Arguments> onsets() {
+        return Stream.of(
+            Arguments.of("a code just after its moment: lateness by after_ns, not before_ns", "code 1 10 12 0, zero 0 5020 5021 5012", -1,
+                "1 codes: 0.012 0.012 0.012", Verdict.FINE),
+            Arguments.of("plain writes of codes count, plain 0s and pulses' 0s never do",
+                "write 5 100 102 100, write 0 6000 6001 5000, code 2 20000 20030 20000, zero 0 25100 25101 25030", -1,
+                "2 codes: 0.016 0.030 0.030", Verdict.FINE),
+            Arguments.of("a code later than --late is a problem", "code 1 1500 1502 0, zero 0 7000 7001 6502", 1000,
+                "1 codes: 1.502 1.502 1.502", Verdict.PROBLEMS),
+            Arguments.of("a code exactly at --late is not later than it", "code 1 998 1000 0, zero 0 7000 7001 6000", 1000,
+                "1 codes: 1.000 1.000 1.000", Verdict.FINE),
+            Arguments.of("a code on the port before its moment is a problem with no bound at all", "code 1 100 102 200, zero 0 6000 6001 5102", -1,
+                "1 codes: -0.098 -0.098 -0.098", Verdict.PROBLEMS));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("onsets")
+    void lateness(String name, String writes, long lateMicros, String stats, int status) {
+        Recording r = journal(writes);
+        List<Onsets.Onset> onsets = Onsets.of(r, 0x378);
+        Onsets.Stats s = Onsets.stats(onsets);
+        assertEquals(stats, s.count() + " codes: " + Trace.ms(s.median()) + " " + Trace.ms(s.p99()) + " " + Trace.ms(s.worst()));
+        Report.Settings settings = new Report.Settings(List.of(500.0), -1, false, lateMicros < 0 ? -1 : lateMicros * 1000);
+        Verdict v = Verdict.of(r, settings);
+        assertEquals(status, v.status, v.text);
+        String report = Report.of(r, settings, v);
+        assertTrue(report.contains("\nonsets: " + s.count() + " code"), report);
+        assertTrue(report.lines().allMatch(l -> l.length() <= Report.WIDTH), report);
+        if (status == Verdict.PROBLEMS) assertTrue(report.contains("\nproblems: 1 code"), report);
+    }
+
+    /** The median, the p99 by nearest rank and the worst: over 200 codes 2 to 400 µs late, 201, 396 and 400 µs. */
+    @ParameterizedTest(name = "{0} codes")
+    @MethodSource("counts")
+    void ranks(int n, String stats) {
+        List<String> writes = new ArrayList<>();
+        for (int k = 0; k < n; k++) {
+            long asked = k * 10_000L;
+            writes.add("code 1 " + (asked + 2 * k) + " " + (asked + 2 * k + 2) + " " + asked);
+            writes.add("zero 0 " + (asked + 6000) + " " + (asked + 6001) + " " + (asked + 5500));
+        }
+        Onsets.Stats s = Onsets.stats(Onsets.of(journal(String.join(", ", writes)), 0x378));
+        assertEquals(stats, Trace.ms(s.median()) + " " + Trace.ms(s.p99()) + " " + Trace.ms(s.worst()));
+    }
+
+    static Stream<Arguments> counts() {
+        return Stream.of(Arguments.of(200, "0.201 0.396 0.400"), Arguments.of(1, "0.002 0.002 0.002"), Arguments.of(2, "0.003 0.004 0.004"));
+    }
+
+    /** A journal of version 1 and a recording carry no asked moment: no lateness, and --late says it cannot judge. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("unjudged")
+    void noAskedMomentNoLateness(String name, Recording r, String why) {
+        assertEquals(List.of(), Onsets.of(r, 0x378));
+        Report.Settings settings = new Report.Settings(List.of(500.0), -1, false, 1_000_000);
+        Verdict v = Verdict.of(r, settings);
+        assertEquals(Verdict.NO_EVIDENCE, v.status, v.text);
+        assertTrue(v.text.startsWith("NO EVIDENCE that the codes landed within --late 1 ms: " + why), v.text);
+        String svg = Plot.svg(r, settings, v).replaceAll("</text>\n<text[^>]*>", " ");
+        assertTrue(svg.contains(why), svg);
+        assertTrue(!Report.of(r, settings, v).contains("late by median"), "no lateness made up");
+    }
+
+    static Stream<Arguments> unjudged() {
+        Path fixtures = Path.of(System.getProperty("recorder.fixtures"));
+        return Stream.of(
+            Arguments.of("a journal of version 1", Recording.read(List.of(fixtures.resolve("run-journal.csv"))), "the journal is of version 1"),
+            Arguments.of("a recording", Recording.read(List.of(fixtures.resolve("run-recording.csv"))), "a recording's stamps say when each byte"));
+    }
+
+    /** A journal of version 2 of the writes, times in µs. */
+    private static Recording journal(String writes) {
+        List<Recording.Sample> samples = Stream.of(writes.split(", ")).map(w -> w.split(" ")).map(f -> new Recording.Sample(
+                Long.parseLong(f[2]) * 1000, Long.parseLong(f[3]) * 1000, 0x378, Integer.parseInt(f[1]), f[0], Long.parseLong(f[4]) * 1000)).toList();
+        JournalReader.Info info = new JournalReader.Info(List.of(Path.of("j.csv")), 0, 0, 0, List.of(), false, List.of("main"), List.of(), List.of(), List.of(), 2);
+        return new Recording(Recording.Source.JOURNAL, List.of(0x378), samples, -1, info);
+    }
+}

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: Apache-2.0
+package recorder;
+
+import java.util.ArrayList;
+import java.util.Comparator;
+import java.util.List;
+import tavlin.internal.JournalFormat;
+
+/**
+ * How late each code landed after the moment it was asked for, from a journal that records that
+ * moment (asked_ns, version 2). The stamp that counts is after_ns: the native call had returned,
+ * so the byte was on the port by then, and a code counts as that late, never less; before_ns, when
+ * the call began, bounds how early it can have landed. The codes are the markers a program sends:
+ * a pulse's code, and a plain write of a value other than 0. A recording's stamps and a journal of
+ * version 1 carry no asked moment, and no lateness is ever made up for them.
+ */
+final class Onsets {
+    /** One code: its byte's earliest time (ns from the first write), value, and lateness by after_ns and by before_ns. */
+    record Onset(long time, int value, long late, long least) {
+        String text() {
+            return String.format("%s at %s ms: %s ms late", Trace.code(value), Trace.ms(time), Trace.ms(late));
+        }
+    }
+
+    /** What the lateness of one port's codes comes to, in ns; worst is the largest. */
+    record Stats(int count, double median, long p99, long worst) {}
+
+    private Onsets() {}
+
+    /** Whether the source records the moment of every write: a journal of version 2 or later, and nothing else. */
+    static boolean judged(Recording recording) {
+        return recording.journal != null && recording.journal.asked();
+    }
+
+    /** Why no lateness can be judged, or null where it can. */
+    static String unjudged(Recording recording) {
+        if (judged(recording)) return null;
+        if (recording.journal == null) {
+            return "a recording's stamps say when each byte arrived, not when it was asked for; a journal of the run of version 2 says that";
+        }
+        return "the journal is of version 1, which records no moment asked for (asked_ns came with version 2), so no code's lateness"
+                + " can be judged";
+    }
+
+    /** The port's codes in order of time; none where the source records no asked moment. */
+    static List<Onset> of(Recording recording, int port) {
+        List<Onset> onsets = new ArrayList<>();
+        if (!judged(recording)) return onsets;
+        for (Recording.Sample s : recording.samples) {
+            if (s.port() != port || s.asked() == Recording.Sample.NOT_ASKED) continue;
+            boolean code = JournalFormat.CODE.equals(s.kind()) || JournalFormat.WRITE.equals(s.kind()) && s.value() != 0;
+            if (code) onsets.add(new Onset(s.lo(), s.value(), s.hi() - s.asked(), s.lo() - s.asked()));
+        }
+        return onsets;
+    }
+
+    /** The lateness of each, ascending. */
+    static long[] sorted(List<Onset> onsets) {
+        return onsets.stream().mapToLong(Onset::late).sorted().toArray();
+    }
+
+    static Stats stats(List<Onset> onsets) {
+        long[] late = sorted(onsets);
+        int n = late.length;
+        if (n == 0) return new Stats(0, 0, 0, 0);
+        // The nearest rank: the value that 99 in 100 codes are no later than.
+        return new Stats(n, Report.median(late), late[Math.max(0, (int) Math.ceil(0.99 * n) - 1)], late[n - 1]);
+    }
+
+    /** The codes later than bound ns, in order of time. */
+    static List<Onset> later(List<Onset> onsets, long bound) {
+        return onsets.stream().filter(o -> o.late() > bound).toList();
+    }
+
+    /** The codes on the port before their moment, for sure: the call had returned before it. */
+    static List<Onset> early(List<Onset> onsets) {
+        return onsets.stream().filter(o -> o.late() < 0).toList();
+    }
+
+    /** The latest few, latest first. */
+    static List<Onset> latest(List<Onset> onsets, int few) {
+        return onsets.stream().sorted(Comparator.comparingLong(Onset::late).reversed()).limit(few).toList();
+    }
+
+    /** The report's lines for one port of a journal that records asked moments. */
+    static void text(StringBuilder out, List<Onset> onsets, Report.Settings settings) {
+        if (onsets.isEmpty()) {
+            out.append("onsets: no code was written, so none was late\n");
+            return;
+        }
+        Stats s = stats(onsets);
+        long spread = onsets.stream().mapToLong(o -> o.late() - o.least()).max().orElse(0);
+        Report.para(out, "", String.format("onsets: %d code%s against the moment each was asked for; late by median %s, p99 %s, worst %s ms"
+                + " (a code's lateness is its after_ns minus its asked_ns: the native call had returned, so the byte was on the port;"
+                + " it began at before_ns, at most %s ms earlier)", s.count(), s.count() == 1 ? "" : "s", Trace.ms(s.median()),
+                Trace.ms(s.p99()), Trace.ms(s.worst()), Trace.ms(spread)));
+        List<Onset> latest = latest(onsets, Math.min(3, onsets.size()));
+        out.append(latest.size() == 1 ? "  the latest:\n" : "  the " + latest.size() + " latest:\n");
+        for (Onset o : latest) out.append("    ").append(o.text()).append('\n');
+        List<Onset> early = early(onsets);
+        if (!early.isEmpty()) {
+            list(out, String.format("problems: %d code%s on the port BEFORE the moment asked for: tavlin.Port wrote too soon", early.size(),
+                    early.size() == 1 ? " was" : "s were"), early, settings.all());
+        }
+        if (settings.lateNanos() >= 0) {
+            List<Onset> later = later(onsets, settings.lateNanos());
+            String bound = "--late " + Trace.plain(settings.lateNanos()) + " ms";
+            if (later.isEmpty()) {
+                out.append(String.format("problems: none landed later than %s%n", bound));
+            } else {
+                list(out, String.format("problems: %d code%s landed later than %s", later.size(), later.size() == 1 ? "" : "s", bound),
+                        later, settings.all());
+            }
+        }
+    }
+
+    /** A heading, then the first few in order of time, or every one with --all. */
+    private static void list(StringBuilder out, String heading, List<Onset> these, boolean all) {
+        int shown = all ? these.size() : Math.min(Report.FIRST_PROBLEMS, these.size());
+        out.append(heading).append(shown < these.size()
+                ? String.format("; the first %d (--all lists every one)", shown) : "").append('\n');
+        for (Onset o : these.subList(0, shown)) out.append("  ").append(o.text()).append('\n');
+        if (shown < these.size()) out.append(String.format("  and %d more%n", these.size() - shown));
+    }
+}
