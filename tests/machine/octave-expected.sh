@@ -66,13 +66,18 @@ esac
 # it made, each pulse's code standing at least its hold by the clock readings around the writes
 # (the 0's before_ns minus the code's after_ns), and each started pulse's 0 written by Tavlin's
 # own thread.
-check_journals() {
-  local dir=$1 port=$2 bad=0 file want got magic columns
-  # The first line and the columns, as the recorder's build printed them from the journal's one
-  # definition (java/tavlin/internal/JournalFormat.java); the columns are read by name.
+# journal_format: sets magic and columns to the journal's first line and header, as the recorder's
+# build printed them from the journal's one definition (java/tavlin/internal/JournalFormat.java);
+# the checks read the columns by name.
+journal_format() {
   magic=$(sed -n 's/^magic=//p' "$TAVLIN_BUILD/journal-format.txt")
   columns=$(sed -n 's/^columns=//p' "$TAVLIN_BUILD/journal-format.txt")
   [[ -n "$magic" && -n "$columns" ]] || { echo "FAIL: $TAVLIN_BUILD/journal-format.txt does not give the journal's format"; return 1; }
+}
+
+check_journals() {
+  local dir=$1 port=$2 bad=0 file want got magic columns
+  journal_format || return 1
   got=$(cd "$dir" && ls | xargs)
   [[ "$got" == "first.csv second.csv" ]] || { echo "FAIL: journals [$got], want [first.csv second.csv]"; return 1; }
   for file in first second; do
@@ -107,15 +112,16 @@ check_journals() {
 # ENDED, the guest's uptime once Octave had ended, which counts as nanoTime does in a guest that
 # never sleeps. The code must stand at least the 1 s limit; Octave must end before the hold would.
 check_exit_journal() {
-  local file=$1/exit.csv port=$2 exiting=$3 ended=$4 got kinds stood after ends
-  got=$(awk -F, -v port="$(printf '0x%x' "$port")" -v exiting="$exiting" -v ended="$ended" '
-    NR == 1 { if ($0 != "# tavlin journal 1") { print "first line: " $0; exit } next }
+  local file=$1/exit.csv port=$2 exiting=$3 ended=$4 got kinds stood after ends magic columns
+  journal_format || return 1
+  got=$(awk -F, -v port="$(printf '0x%x' "$port")" -v exiting="$exiting" -v ended="$ended" -v magic="$magic" -v columns="$columns" '
+    NR == 1 { if ($0 != magic) { print "first line: " $0; exit } next }
     /^#/ { next }
-    !header { header = 1; next }
-    { out = out (n++ ? " | " : "") $2 " " $4 " " $7 }
-    tolower($3) != port { out = out " at " $3 }
-    $2 == "code" { code = $6 }
-    $2 == "reset" { reset = $5 }
+    !header { header = 1; if ($0 != columns) print "header: " $0; for (i = 1; i <= NF; i++) c[$i] = i; next }
+    { out = out (n++ ? " | " : "") $c["kind"] " " $c["value"] " " $c["thread"] }
+    tolower($c["port"]) != port { out = out " at " $c["port"] }
+    $c["kind"] == "code" { code = $c["after_ns"] }
+    $c["kind"] == "reset" { reset = $c["before_ns"] }
     END {
       if (reset) printf "%s;%.1f;%.1f;%.2f", out, (reset - code) / 1e6, (reset - exiting) / 1e6, ended - code / 1e9
       else printf "%s;(no reset);(no reset);%.2f", out, ended - code / 1e9
