@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -42,6 +44,23 @@ void BM_OutbHeld(benchmark::State& state)
     ioperm(static_cast<unsigned long>(g_port), 1, 0);
 }
 
+// IRQ 7's count over all processors in /proc/interrupts, or -1 where the line is missing.
+double Irq7Count()
+{
+    std::ifstream in("/proc/interrupts");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name) || name != "7:") continue;
+        double sum = 0;
+        unsigned long long n = 0;
+        while (words >> n) sum += static_cast<double>(n);
+        return sum;
+    }
+    return -1;
+}
+
 // The kernel's parallel-port driver: one ioctl per byte on a claimed port.
 void BM_Ppdev(benchmark::State& state)
 {
@@ -51,6 +70,18 @@ void BM_Ppdev(benchmark::State& state)
         if (fd >= 0) close(fd);
         return;
     }
+    // PPCLAIM turns the port's interrupts on (control 0x1c). QEMU's isa-parallel then raises
+    // IRQ 7 on every data write until the status register is read, where a real port interrupts
+    // only on ACK: one status read here keeps the emulation's interrupts out of every write timed
+    // after it, in this loop and in the routes that run later in the same boot.
+    unsigned char status = 0;
+    if (ioctl(fd, PPRSTATUS, &status) != 0) {
+        state.SkipWithError("PPRSTATUS failed");
+        ioctl(fd, PPRELEASE);
+        close(fd);
+        return;
+    }
+    const double irq_before = Irq7Count();
     unsigned char value = 0;
     for (auto _ : state) {
         ++value;
@@ -59,6 +90,10 @@ void BM_Ppdev(benchmark::State& state)
             break;
         }
     }
+    // scripts/bench fails the run where this is not 0: the timed writes then paid for interrupts,
+    // or (-1) there was no IRQ 7 to count.
+    const double irq_after = Irq7Count();
+    state.counters["irq7"] = (irq_before < 0 || irq_after < 0) ? -1 : irq_after - irq_before;
     ioctl(fd, PPRELEASE);
     close(fd);
 }
