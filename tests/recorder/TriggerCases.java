@@ -95,8 +95,7 @@ public final class TriggerCases {
     /**
      * A pulse, with QUEUED more behind it, then the JVM ends in the middle of its hold:
      * System.exit, main's return, an uncaught exception, or a signal. The hook must let the first
-     * stand and drop the rest, whose turn would come while its limit runs where the first's hold
-     * is short. A hook of this program's notes, by the guest's clock, when main ended and when the
+     * stand and drop the rest at once. A hook of this program's notes, by the guest's clock, when main ended and when the
      * JVM began its hooks, beside Tavlin's, so that the check measures the shutdown hook's limit
      * from the JVM's end and not from the code. Nothing slow comes between the code and the end:
      * class loading under emulation takes seconds, which would move the end past the hold.

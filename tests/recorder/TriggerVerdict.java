@@ -3,10 +3,12 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeSet;
+import java.util.stream.Collectors;
 
 /**
  * On the host, after trigger-job ran in the emulated PC: one machine.triggers case against what
@@ -82,10 +84,10 @@ public final class TriggerVerdict {
                 pulses(0xe0f2, List.of(0x33, 0), Map.of(0x33, 3000.0));
                 marked(0xe0f2);
             }
-            case "exit_short" -> ended(0xe0f3, 0x55, 500, 0, "ending");
+            case "exit_short" -> ended(0xe0f3, 0x55, 800, 0, "ending");
             case "exit_long" -> ended(0xe0f4, 0x66, 10_000, 0, "ending");
             case "main_returns" -> ended(0xe0f5, 0x77, 800, 0, "ending");
-            case "exit_throw" -> ended(0xe0fc, 0x30, 500, 1, "ending");
+            case "exit_throw" -> ended(0xe0fc, 0x30, 800, 1, "ending");
             case "sigterm" -> ended(0xe0f6, 0x44, 60_000, 143, "hooks");
             case "virtual21", "virtual25" -> virtual(name.equals("virtual21") ? 0xe0f7 : 0xe0f8, log);
             case "scheduled" -> scheduled(0xe0fb, log);
@@ -181,9 +183,9 @@ public final class TriggerVerdict {
 
     /**
      * The pulses after requireAccess: every code and 0 on the port in order, each standing its
-     * hold by the write calls; by the guest's journal, the first stood at least its hold, between
-     * its code's return and its 0's call. The first's and the tenth's widths are printed, not
-     * judged: how close each comes to its hold is the host's speed under emulation.
+     * hold by the write calls and by the guest's journal, between its code's return and its 0's
+     * call. How close the first comes to its hold beside the tenth is printed, not judged: past
+     * the hold, a width is the host's speed under emulation.
      */
     private void trials(int port) throws IOException {
         List<Integer> want = new ArrayList<>();
@@ -200,14 +202,15 @@ public final class TriggerVerdict {
         check(values.equals(wantValues) && kinds.stream().allMatch(k -> k == CODE || k == ZERO),
                 "the guest's journal holds " + values + " on port 0x" + Integer.toHexString(port) + ", want " + want + " as codes and 0s");
         if (!values.equals(wantValues)) return;
-        StringBuilder widths = new StringBuilder();
-        for (int i : new int[] {0, TRIALS - 1}) {
-            long[] c = rows.get(2 * i), z = rows.get(2 * i + 1);
-            double least = (z[2] - c[3]) / 1e6, most = (z[3] - c[2]) / 1e6;
-            widths.append(String.format("%s code %d stood %.3f to %.3f ms of its %.1f; ", i == 0 ? "the first," : "the tenth,", i + 1, least, most, TRIAL_HOLD_MS));
-            if (i == 0) check(least >= TRIAL_HOLD_MS, String.format("the first pulse after requireAccess stood %.3f ms by the guest's journal, less than its %.1f ms hold", least, TRIAL_HOLD_MS));
+        // From the code's return to the 0's call, and from the code's call to the 0's return.
+        double[] least = new double[TRIALS], most = new double[TRIALS];
+        for (int i = 0; i < TRIALS; i++) {
+            least[i] = (rows.get(2 * i + 1)[2] - rows.get(2 * i)[3]) / 1e6;
+            most[i] = (rows.get(2 * i + 1)[3] - rows.get(2 * i)[2]) / 1e6;
+            check(least[i] >= TRIAL_HOLD_MS, String.format("pulse %d after requireAccess stood %.3f ms by the guest's journal, less than its %.1f ms hold", i + 1, least[i], TRIAL_HOLD_MS));
         }
-        System.out.println("journal, from the code's return to the 0's call and from the code's call to the 0's return: " + widths);
+        System.out.printf("journal: after requireAccess the first pulse stood %.3f to %.3f ms of its %.1f, the tenth %.3f to %.3f; all ten at least:%s%n",
+                least[0], most[0], TRIAL_HOLD_MS, least[TRIALS - 1], most[TRIALS - 1], Arrays.stream(least).mapToObj(w -> String.format(" %.3f", w)).collect(Collectors.joining()));
     }
 
     private static List<String> hex(List<Integer> ports) {
@@ -260,7 +263,8 @@ public final class TriggerVerdict {
         pulses(port, want, holds);
         String[] moments = line(log, "moments ").split(" ");
         long first = Long.parseLong(moments[1]), step = Long.parseLong(moments[2]);
-        List<long[]> codes = journalCodes(port);
+        // Each as value, before_ns, asked_ns.
+        List<long[]> codes = journal(port).stream().filter(r -> r[0] == CODE).map(r -> new long[] {r[1], r[2], r[4]}).toList();
         check(codes.size() == 21, "the guest's journals hold " + codes.size() + " code records for port 0x" + Integer.toHexString(port) + ", want 21");
         List<long[]> calls = stamps(port);
         if (codes.size() != 21 || calls.size() != 42) return;
@@ -277,11 +281,6 @@ public final class TriggerVerdict {
     }
 
     private static final long CODE = 1, ZERO = 2;
-
-    /** The journal's code rows for the port, in order: value, before_ns, asked_ns. */
-    private List<long[]> journalCodes(int port) throws IOException {
-        return journal(port).stream().filter(r -> r[0] == CODE).map(r -> new long[] {r[1], r[2], r[4]}).toList();
-    }
 
     /**
      * The journal's rows for the port, in order, from every journal the guest wrote: kind (CODE,
