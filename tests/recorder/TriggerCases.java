@@ -88,12 +88,17 @@ public final class TriggerCases {
     /** When main called System.exit or returned, by System.nanoTime; 0 until then. */
     private static volatile long ending;
 
+    /** How many pulses the exit case queues behind its standing one, codes code + 1 on, and their hold. */
+    private static final int QUEUED = 3;
+    private static final double QUEUED_HOLD_MS = 400;
+
     /**
-     * A pulse, then the JVM ends in the middle of its hold: System.exit, main's return, or a signal.
-     * A hook of this program's notes, by the guest's clock, when main ended and when the JVM began
-     * its hooks, beside Tavlin's, so that the check measures the shutdown hook's limit from the
-     * JVM's end and not from the code. Nothing slow comes between the code and the end: class
-     * loading under emulation takes seconds, which would move the end past the hold.
+     * A pulse, with QUEUED more behind it, then the JVM ends in the middle of its hold:
+     * System.exit, main's return, an uncaught exception, or a signal. The hook must let the first
+     * stand and drop the rest at once. A hook of this program's notes, by the guest's clock, when main ended and when the
+     * JVM began its hooks, beside Tavlin's, so that the check measures the shutdown hook's limit
+     * from the JVM's end and not from the code. Nothing slow comes between the code and the end:
+     * class loading under emulation takes seconds, which would move the end past the hold.
      */
     private static void exit(int port, int code, double hold, String how) {
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
@@ -105,6 +110,7 @@ public final class TriggerCases {
             System.out.println(hooks);
         }));
         Port.startPulse(port, code, hold);
+        for (int c = code + 1; c <= code + QUEUED; c++) Port.startPulse(port, c, QUEUED_HOLD_MS);
         System.out.println("standing");
         switch (how) {
             case "exit" -> {
@@ -115,6 +121,11 @@ public final class TriggerCases {
             case "return" -> {
                 sleepFor(100 * MS);
                 ending = System.nanoTime();
+            }
+            case "throw" -> {
+                sleepFor(100 * MS);
+                ending = System.nanoTime();
+                throw new IllegalStateException("main ends by an uncaught exception");
             }
             case "signal" -> sleepFor(120_000 * MS);
             default -> throw new IllegalArgumentException("unknown ending " + how);
@@ -166,6 +177,10 @@ public final class TriggerCases {
         System.out.println("TAVLIN-DONE scheduled");
     }
 
+    /**
+     * requireAccess, then ten 2 ms pulses, codes 1 to 10, one after another: the first is to stand
+     * as close to its hold as the tenth, which the guest's journal shows.
+     */
     private static void require(int port) {
         try {
             Port.requireAccess(port);
@@ -174,6 +189,8 @@ public final class TriggerCases {
             System.out.println("requireAccess threw: " + e.getMessage());
             System.exit(3);
         }
+        for (int code = 1; code <= 10; code++) Port.pulse(port, code, 2);
+        System.out.println("TAVLIN-DONE require");
     }
 
     /** The OS thread id of the thread Linux knows by this name (HotSpot names its threads so); -1 if none. */

@@ -3,10 +3,12 @@ import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeSet;
+import java.util.stream.Collectors;
 
 /**
  * On the host, after trigger-job ran in the emulated PC: one machine.triggers case against what
@@ -35,6 +37,12 @@ public final class TriggerVerdict {
      * instead of the end fails the lower bound.
      */
     private static final double EXIT_MARGIN_MS = 500;
+    /** The pulses each exit case queues behind its standing one: codes code + 1 on, each of this hold. */
+    private static final int QUEUED = 3;
+    private static final double QUEUED_HOLD_MS = 400;
+    /** The require case's pulses after requireAccess: codes 1 to 10, each of this hold. */
+    private static final int TRIALS = 10;
+    private static final double TRIAL_HOLD_MS = 2;
     /** The start case's marker: a byte the caller writes to this port once startPulse returns. */
     private static final int MARKER_PORT = 0xe0fa, MARKER = 0x5a;
 
@@ -79,12 +87,14 @@ public final class TriggerVerdict {
             case "exit_short" -> ended(0xe0f3, 0x55, 800, 0, "ending");
             case "exit_long" -> ended(0xe0f4, 0x66, 10_000, 0, "ending");
             case "main_returns" -> ended(0xe0f5, 0x77, 800, 0, "ending");
+            case "exit_throw" -> ended(0xe0fc, 0x30, 800, 1, "ending");
             case "sigterm" -> ended(0xe0f6, 0x44, 60_000, 143, "hooks");
             case "virtual21", "virtual25" -> virtual(name.equals("virtual21") ? 0xe0f7 : 0xe0f8, log);
             case "scheduled" -> scheduled(0xe0fb, log);
             case "require_root" -> {
                 status(0);
                 check(log.contains("requireAccess(0xe0f9) returned"), "requireAccess as root did not return");
+                trials(0xe0f9);
             }
             case "require_nobody" -> {
                 status(3);
@@ -121,6 +131,8 @@ public final class TriggerVerdict {
      * end: "ending", main's System.exit or return, or "hooks", the JVM's start of its hooks, for a
      * signal. A hold within the hook's limit stands in full; a longer one stands until the limit
      * after the end, and no later than its grace and EXIT_MARGIN_MS. Then the byte after the JVM.
+     * The QUEUED pulses behind it never reach the port, and the guest's journal holds a
+     * "# dropped pulse" line for each.
      */
     private void ended(int port, int code, double hold, int status, String from) throws IOException {
         status(status);
@@ -128,6 +140,8 @@ public final class TriggerVerdict {
         List<Integer> values = got.stream().map(Byte::value).toList();
         check(values.equals(List.of(code, 0, ENDED)), String.format("port 0x%x received %s, want [%d, 0, %d]: the code, its 0, then the byte written once the JVM had ended", port, values, code, ENDED));
         List<long[]> calls = stamps(port);
+        check(calls.size() == 2, calls.size() + " write calls stamped on port 0x" + Integer.toHexString(port) + ", want the code's and its 0's only");
+        dropped(port, code);
         String log = read(".log");
         if (calls.size() != 2 || got.size() != 3) return;
         long codeAt = calls.get(0)[0], zeroAt = calls.get(1)[0];
@@ -152,6 +166,51 @@ public final class TriggerVerdict {
         check(after <= latest, String.format("the hook's 0 came %.3f ms after the end, past its %.0f ms limit, its %.0f ms grace and the %.0f ms margin",
                 after, LIMIT_MS, GRACE_MS, EXIT_MARGIN_MS));
         noteRecorded(recorded >= LIMIT_MS - RECORDER_ERROR_MS, "the recorder saw the code stand " + recorded + " ms, less than " + LIMIT_MS);
+    }
+
+    /** The queued pulses behind {@code code}: one "# dropped pulse" line each in the guest's journals, and none started. */
+    private void dropped(int port, int code) throws IOException {
+        List<String> notes = new ArrayList<>();
+        for (Path f : journals()) {
+            for (String l : Files.readAllLines(f)) if (l.startsWith(String.format("# dropped pulse port=0x%x ", port))) notes.add(l);
+        }
+        for (int c = code + 1; c <= code + QUEUED; c++) {
+            String note = String.format("# dropped pulse port=0x%x code=%d hold_ms=%.1f ", port, c, QUEUED_HOLD_MS);
+            check(notes.stream().filter(l -> l.startsWith(note)).count() == 1, "the guest's journals hold no one '" + note.trim() + "' line, but: " + notes);
+        }
+        System.out.printf("journal: %d queued pulses dropped: %s%n", notes.size(), notes);
+    }
+
+    /**
+     * The pulses after requireAccess: every code and 0 on the port in order, each standing its
+     * hold by the write calls and by the guest's journal, between its code's return and its 0's
+     * call. How close the first comes to its hold beside the tenth is printed, not judged: past
+     * the hold, a width is the host's speed under emulation.
+     */
+    private void trials(int port) throws IOException {
+        List<Integer> want = new ArrayList<>();
+        Map<Integer, Double> holds = new HashMap<>();
+        for (int code = 1; code <= TRIALS; code++) {
+            want.add(code);
+            want.add(0);
+            holds.put(code, TRIAL_HOLD_MS);
+        }
+        pulses(port, want, holds);
+        List<long[]> rows = journal(port);
+        List<Long> kinds = rows.stream().map(r -> r[0]).toList(), values = rows.stream().map(r -> r[1]).toList();
+        List<Long> wantValues = want.stream().map(Long::valueOf).toList();
+        check(values.equals(wantValues) && kinds.stream().allMatch(k -> k == CODE || k == ZERO),
+                "the guest's journal holds " + values + " on port 0x" + Integer.toHexString(port) + ", want " + want + " as codes and 0s");
+        if (!values.equals(wantValues)) return;
+        // From the code's return to the 0's call, and from the code's call to the 0's return.
+        double[] least = new double[TRIALS], most = new double[TRIALS];
+        for (int i = 0; i < TRIALS; i++) {
+            least[i] = (rows.get(2 * i + 1)[2] - rows.get(2 * i)[3]) / 1e6;
+            most[i] = (rows.get(2 * i + 1)[3] - rows.get(2 * i)[2]) / 1e6;
+            check(least[i] >= TRIAL_HOLD_MS, String.format("pulse %d after requireAccess stood %.3f ms by the guest's journal, less than its %.1f ms hold", i + 1, least[i], TRIAL_HOLD_MS));
+        }
+        System.out.printf("journal: after requireAccess the first pulse stood %.3f to %.3f ms of its %.1f, the tenth %.3f to %.3f; all ten at least:%s%n",
+                least[0], most[0], TRIAL_HOLD_MS, least[TRIALS - 1], most[TRIALS - 1], Arrays.stream(least).mapToObj(w -> String.format(" %.3f", w)).collect(Collectors.joining()));
     }
 
     private static List<String> hex(List<Integer> ports) {
@@ -204,7 +263,8 @@ public final class TriggerVerdict {
         pulses(port, want, holds);
         String[] moments = line(log, "moments ").split(" ");
         long first = Long.parseLong(moments[1]), step = Long.parseLong(moments[2]);
-        List<long[]> codes = journalCodes(port);
+        // Each as value, before_ns, asked_ns.
+        List<long[]> codes = journal(port).stream().filter(r -> r[0] == CODE).map(r -> new long[] {r[1], r[2], r[4]}).toList();
         check(codes.size() == 21, "the guest's journals hold " + codes.size() + " code records for port 0x" + Integer.toHexString(port) + ", want 21");
         List<long[]> calls = stamps(port);
         if (codes.size() != 21 || calls.size() != 42) return;
@@ -220,15 +280,16 @@ public final class TriggerVerdict {
         System.out.println("onsets after their moments, by the guest's clock at the write calls, ms:" + late);
     }
 
-    /** The journal's code rows for the port, in order: value, before_ns, asked_ns; from every journal the guest wrote. */
-    private List<long[]> journalCodes(int port) throws IOException {
+    private static final long CODE = 1, ZERO = 2;
+
+    /**
+     * The journal's rows for the port, in order, from every journal the guest wrote: kind (CODE,
+     * ZERO, or 0 for any other), value, before_ns, after_ns, asked_ns. Each case has a port of its own.
+     */
+    private List<long[]> journal(int port) throws IOException {
         List<long[]> rows = new ArrayList<>();
-        List<Path> files;
-        try (var list = Files.list(dir)) {
-            files = list.filter(f -> f.getFileName().toString().matches("journal(-\\d+)?\\.csv")).sorted().toList();
-        }
-        for (Path f : files) {
-            int kind = -1, at = -1, value = -1, before = -1, asked = -1;
+        for (Path f : journals()) {
+            int kind = -1, at = -1, value = -1, before = -1, after = -1, asked = -1;
             for (String line : Files.readAllLines(f)) {
                 if (line.startsWith("#") || line.isBlank()) continue;
                 List<String> cols = List.of(line.split(","));
@@ -237,17 +298,27 @@ public final class TriggerVerdict {
                     at = cols.indexOf("port");
                     value = cols.indexOf("value");
                     before = cols.indexOf("before_ns");
+                    after = cols.indexOf("after_ns");
                     // The column appended last; named so in the header of version 2.
                     asked = cols.indexOf("asked_ns");
                     continue;
                 }
                 int a = asked >= 0 ? asked : cols.size() - 1;
-                if (kind >= 0 && cols.get(kind).equals("code") && Integer.decode(cols.get(at)) == port) {
-                    rows.add(new long[] {Long.parseLong(cols.get(value)), Long.parseLong(cols.get(before)), Long.parseLong(cols.get(a))});
+                if (kind >= 0 && Integer.decode(cols.get(at)) == port) {
+                    String k = cols.get(kind);
+                    rows.add(new long[] {k.equals("code") ? CODE : k.equals("zero") ? ZERO : 0, Long.parseLong(cols.get(value)),
+                            Long.parseLong(cols.get(before)), Long.parseLong(cols.get(after)), Long.parseLong(cols.get(a))});
                 }
             }
         }
         return rows;
+    }
+
+    /** Every journal the guest wrote, one per JVM: journal.csv, journal-2.csv, ... */
+    private List<Path> journals() throws IOException {
+        try (var list = Files.list(dir)) {
+            return list.filter(f -> f.getFileName().toString().matches("journal(-\\d+)?\\.csv")).sorted().toList();
+        }
     }
 
     /** Codes and 0s in {@code want} order; each code stands at least its hold, and so does the 0 before the next code. */
