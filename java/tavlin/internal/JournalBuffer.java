@@ -93,7 +93,11 @@ final class JournalBuffer implements Writes.Sink {
         this.out = spillChannel.apply(channel);
         this.kept = channel.position();
         this.headerEnd = kept;
-        for (int i = 0; i < CAPACITY; i++) published.set(i, -1);
+        // lazySet, as record() publishes: the first use of each of an atomic array's access modes
+        // links it, milliseconds under a slow machine, and here that falls before the first trial
+        // rather than inside its pulse. The spill thread starts after, so it sees every slot free.
+        for (int i = 0; i < CAPACITY; i++) published.lazySet(i, -1);
+        published.get(0);
         spiller = new Thread(this::spillLoop, "tavlin-journal");
         spiller.setDaemon(true);
         spiller.start();
