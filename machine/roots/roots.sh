@@ -3,8 +3,8 @@
 # What the scripts that build and enter the cached Debian roots share, sourced by each: the cache,
 # what building or entering one needs, and the debootstrap run itself. Each defines die() first.
 
-# shellcheck source=machine/cache.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../cache.sh"
+# shellcheck source=scripts/lib/cache.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/cache.sh"
 # shellcheck source=scripts/lib/progress.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/progress.sh"
 

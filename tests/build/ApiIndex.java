@@ -47,8 +47,8 @@ public final class ApiIndex {
         try (URLClassLoader loader = new URLClassLoader(new URL[] {jar.toUri().toURL()}, null)) {
             for (String name : classNames(jar)) {
                 Class<?> c = Class.forName(name, false, loader);
-                if (c.getPackageName().equals(INTERNAL)) {
-                    String file = INTERNAL.replace('.', '/') + "/" + c.getSimpleName() + ".html";
+                if (c.getPackageName().equals(INTERNAL) || c.getPackageName().startsWith(INTERNAL + ".")) {
+                    String file = c.getPackageName().replace('.', '/') + "/" + c.getSimpleName() + ".html";
                     if (index.contains("href=\"" + file)) {
                         System.out.println("FAIL: the internal " + c.getName() + " is in the API pages");
                         System.exit(1);

@@ -41,7 +41,7 @@ class CaptureTest {
         List<Path> made = new ArrayList<>(sockets);
         Collections.reverse(made);
         CompletableFuture<int[][]> sent = CompletableFuture.supplyAsync(() -> qemu(made, 3000));
-        List<Capture.Stream> streams = Capture.record(sockets, WAIT_NANOS);
+        List<Capture.Stream> streams = Capture.collect(sockets, WAIT_NANOS);
         int[][] want = sent.get();
         for (int i = 0; i < PORTS.length; i++) {
             Capture.Stream s = streams.get(i);
@@ -67,7 +67,7 @@ class CaptureTest {
                     throw new java.io.UncheckedIOException(e);
                 }
             });
-            IOException e = assertThrows(IOException.class, () -> Capture.record(List.of(made, never), 1_000_000_000L));
+            IOException e = assertThrows(IOException.class, () -> Capture.collect(List.of(made, never), 1_000_000_000L));
             assertEquals("QEMU did not open " + never + " in time", e.getMessage());
             qemu.get();
         }

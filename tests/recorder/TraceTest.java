@@ -77,15 +77,15 @@ class TraceTest {
         for (int i = 0; i < rates.length; i++) {
             Trace.AtRate at = trace.at(rates[i]);
             String got = (at.logged().stream().map(r -> Report.hex(r.value()) + "@" + Trace.ms(r.onset())).collect(Collectors.joining(" "))
-                    + " | " + at.flags().stream().map(f -> f.kind() + " " + Report.hex(f.value()) + "@" + Trace.ms(f.time()))
+                    + " | " + at.flags().stream().map(f -> f.problem() + " " + Report.hex(f.value()) + "@" + Trace.ms(f.time()))
                     .collect(Collectors.joining(" "))).trim();
             assertEquals(atRates.get(i), got, "markers and flags at " + rates[i] + " Hz");
             // Every marker sent has one fate, and it agrees with the flags: a short pulse or a
             // repeat may be missed, a code after no sure reset may merge, the rest are logged.
             assertEquals(at.logged(), at.markers().stream().filter(m -> m.fate() == Trace.Fate.LOGGED).map(Trace.Marker::run).toList());
-            assertEquals(at.flags().stream().filter(f -> f.kind() == Trace.Kind.SHORT_PULSE || f.kind() == Trace.Kind.REPEAT).count(),
+            assertEquals(at.flags().stream().filter(f -> f.problem() == Trace.Problem.SHORT_PULSE || f.problem() == Trace.Problem.REPEAT).count(),
                     at.count(Trace.Fate.MISSED), "missed at " + rates[i] + " Hz");
-            assertEquals(at.flags().stream().filter(f -> f.kind() == Trace.Kind.MERGED).count(), at.count(Trace.Fate.MERGED));
+            assertEquals(at.flags().stream().filter(f -> f.problem() == Trace.Problem.MERGED).count(), at.count(Trace.Fate.MERGED));
         }
     }
 
@@ -141,7 +141,7 @@ class TraceTest {
     void startMarkDividesTheFirmwaresBytesFromTheCommands() {
         Capture.Stream lpt = stream(0x378, 1_000_000, 0xAA, 20_000_000_000L, 0x2A, 20_005_061_400L, 0x00);
         Capture.Stream start = stream(0xe0ff, 19_000_000_000L, 1, 20_500_000_000L, 1);
-        Recording r = Recorded.of(List.of(lpt, start), 0xe0ff);
+        Recording r = StartMark.of(List.of(lpt, start), 0xe0ff);
         assertEquals(List.of(0x378), r.ports);
         assertEquals("time_ms,port,value\n-19999.000,888,170\n0.000,888,42\n5.061,888,0\n", r.csv());
         assertEquals(500_000_000, r.end);
@@ -153,9 +153,9 @@ class TraceTest {
         Capture.Stream lpt = stream(0x378, 20_000_000_000L, 0x2A);
         Capture.Stream start = stream(0xe0ff, 19_000_000_000L, 1);
         start.closed = 45_000_000_000L;
-        Trace trace = Recorded.of(List.of(lpt, start), 0xe0ff).trace(0x378);
+        Trace trace = StartMark.of(List.of(lpt, start), 0xe0ff).trace(0x378);
         assertEquals("25000.000", trace.runs().get(0).stood());
-        assertEquals(List.of(Trace.Kind.NEVER_RESET), trace.at(1000).flags().stream().map(Trace.Flag::kind).toList());
+        assertEquals(List.of(Trace.Problem.NEVER_RESET), trace.at(1000).flags().stream().map(Trace.Flag::problem).toList());
     }
 
     @Test

@@ -59,12 +59,12 @@ final class Capture {
     }
 
     /**
-     * Records from every socket at once, until QEMU has closed each; throws the first socket's
+     * Collects from every socket at once (the recorder's record mode), until QEMU has closed each; throws the first socket's
      * failure, in the order given, once every other has ended. QEMU makes the sockets one after
      * the other, each once the one before has its client, so those not there yet are looked for
      * between reads, each for up to waitNanos from the call.
      */
-    static List<Stream> record(List<Path> sockets, long waitNanos) throws IOException {
+    static List<Stream> collect(List<Path> sockets, long waitNanos) throws IOException {
         long deadline = System.nanoTime() + waitNanos;
         List<Stream> streams = new ArrayList<>();
         List<Awaited> waiting = new ArrayList<>();

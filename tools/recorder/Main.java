@@ -101,7 +101,7 @@ public final class Main {
         Options o = Options.parse(args);
         Recording recording;
         if (mode.equals("record")) {
-            recording = Recorded.of(Capture.record(o.rest.stream().map(Path::of).toList(), 120_000_000_000L), o.start);
+            recording = StartMark.of(Capture.collect(o.rest.stream().map(Path::of).toList(), 120_000_000_000L), o.start);
         } else if (mode.equals("compare")) {
             recording = Recording.read(List.of(Path.of(o.rest.get(0))));
             o.journals.addAll(o.rest.subList(1, o.rest.size()));

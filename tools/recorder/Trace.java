@@ -33,10 +33,10 @@ final class Trace {
     /** A byte, numbered index, that changed nothing, since the lines already held it. */
     record Repeat(long time, int value, int index) {}
 
-    enum Kind { SHORT_PULSE, SHORT_GAP, MERGED, REPEAT, NEVER_RESET }
+    enum Problem { SHORT_PULSE, SHORT_GAP, MERGED, REPEAT, NEVER_RESET }
 
     /** Something a recorder could get wrong. width is that of the pulse or gap, or -1. */
-    record Flag(Kind kind, long time, int value, long width, String text) {}
+    record Flag(Problem problem, long time, int value, long width, String text) {}
 
     /** What became of a marker the program sent, at one rate: logged for sure, or at risk. */
     enum Fate { LOGGED, MERGED, MISSED }
@@ -62,7 +62,7 @@ final class Trace {
     final boolean initialRecorded;
     private final long[] lo, hi;
     private final int[] values;
-    private final String[] kinds;
+    private final String[] writeKinds;
     /** When the recording ended, in nanoseconds, or -1 where it is not known. */
     final long end;
 
@@ -73,10 +73,10 @@ final class Trace {
     /**
      * @param lo ascending nanoseconds, each byte's earliest time; negative ones are bytes written before the command
      * @param hi each byte's latest time, at or after its lo
-     * @param kinds the journal's kind of each write, or null
+     * @param writeKinds the journal's kind of each write, or null
      * @param end when the recording ended, at or after the last byte, or -1 if unknown
      */
-    Trace(int port, long[] lo, long[] hi, int[] values, String[] kinds, long end) {
+    Trace(int port, long[] lo, long[] hi, int[] values, String[] writeKinds, long end) {
         if (lo.length != values.length || hi.length != values.length) throw new IllegalArgumentException("times and values differ in length");
         int first = 0;
         while (first < lo.length && lo[first] < 0) first++;
@@ -86,7 +86,7 @@ final class Trace {
         this.lo = Arrays.copyOfRange(lo, first, lo.length);
         this.hi = Arrays.copyOfRange(hi, first, hi.length);
         this.values = Arrays.copyOfRange(values, first, values.length);
-        this.kinds = kinds == null ? null : Arrays.copyOfRange(kinds, first, kinds.length);
+        this.writeKinds = writeKinds == null ? null : Arrays.copyOfRange(writeKinds, first, writeKinds.length);
         for (int i = 0; i < this.lo.length; i++) {
             if (i > 0 && this.lo[i] < this.lo[i - 1]) throw new IllegalArgumentException("times go backwards at byte " + i);
             if (this.hi[i] < this.lo[i]) throw new IllegalArgumentException("byte " + i + " ends before it begins");
@@ -105,7 +105,7 @@ final class Trace {
 
     /** The journal's kind of the byte numbered index, or null for a recording. */
     String kind(int index) {
-        return kinds == null ? null : kinds[index];
+        return writeKinds == null ? null : writeKinds[index];
     }
 
     int value(int index) {
@@ -177,12 +177,12 @@ final class Trace {
             if (!sampled) {
                 if (r.pulse()) {
                     markers.add(new Marker(r.index(), r.onset(), r.value(), Fate.MISSED, r));
-                    flags.add(new Flag(Kind.SHORT_PULSE, r.onset(), r.value(), r.width(), String.format(
+                    flags.add(new Flag(Problem.SHORT_PULSE, r.onset(), r.value(), r.width(), String.format(
                             "pulse %s at %s ms, %s ms wide: shorter than two periods, may be missed or merged",
                             code(r.value()), ms(r.onset()), r.stood())));
                 } else if (i > 0 && i + 1 < runs.size() && runs.get(i - 1).pulse() && runs.get(i + 1).pulse()) {
                     int before = runs.get(i - 1).value(), after = runs.get(i + 1).value();
-                    flags.add(new Flag(Kind.SHORT_GAP, r.onset(), r.value(), r.width(), String.format(
+                    flags.add(new Flag(Problem.SHORT_GAP, r.onset(), r.value(), r.width(), String.format(
                             "gap at %s ms, %s ms wide: shorter than two periods, may be missed, %s",
                             ms(r.onset()), r.stood(), before == after
                                     ? String.format("so that the two %s around it merge into one marker", code(before))
@@ -195,7 +195,7 @@ final class Trace {
                 markers.add(new Marker(r.index(), r.onset(), r.value(), Fate.LOGGED, r));
             } else if (r.pulse()) {
                 markers.add(new Marker(r.index(), r.onset(), r.value(), Fate.MERGED, r));
-                flags.add(new Flag(Kind.MERGED, r.onset(), r.value(), r.width(), String.format(
+                flags.add(new Flag(Problem.MERGED, r.onset(), r.value(), r.width(), String.format(
                         "%s at %s ms may merge into the %s before it: nothing sure to be sampled stands between them",
                         code(r.value()), ms(r.onset()), code(sure))));
             }
@@ -204,13 +204,13 @@ final class Trace {
         for (Repeat p : repeats()) {
             if (p.value() == 0) continue;
             markers.add(new Marker(p.index(), p.time(), p.value(), Fate.MISSED, null));
-            flags.add(new Flag(Kind.REPEAT, p.time(), p.value(), -1, String.format(
+            flags.add(new Flag(Problem.REPEAT, p.time(), p.value(), -1, String.format(
                     "%s written again at %s ms while it stood, with no reset between: no edge, so no marker",
                     code(p.value()), ms(p.time()))));
         }
         if (!runs.isEmpty() && runs.get(runs.size() - 1).pulse()) {
             Run last = runs.get(runs.size() - 1);
-            flags.add(new Flag(Kind.NEVER_RESET, last.onset(), last.value(), last.width(), String.format(
+            flags.add(new Flag(Problem.NEVER_RESET, last.onset(), last.value(), last.width(), String.format(
                     "%s at %s ms is never reset to 0: the same code next time makes no edge",
                     code(last.value()), ms(last.onset()))));
         }

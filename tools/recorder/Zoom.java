@@ -70,7 +70,7 @@ final class Zoom {
 
     /** What is wrong at a place, whatever its times: the kinds of problem and the rates of each. */
     private static String signature(List<Report.Problem> c) {
-        return String.join(";", c.stream().map(p -> p.flag().kind() + "@" + p.rates()).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
+        return String.join(";", c.stream().map(p -> p.flag().problem() + "@" + p.rates()).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
     }
 
     static int panels(Svg svg, Trace trace, List<Trace.AtRate> at, List<Integer> codes, List<Place> places, int y) {
@@ -132,7 +132,7 @@ final class Zoom {
         Map<String, Integer> counts = new LinkedHashMap<>();
         boolean sameRates = problems.stream().map(Report.Problem::rates).distinct().count() == 1;
         for (Report.Problem p : problems) {
-            String what = switch (p.flag().kind()) {
+            String what = switch (p.flag().problem()) {
                 case SHORT_PULSE -> "pulse shorter than two periods";
                 case SHORT_GAP -> "gap shorter than two periods";
                 case MERGED -> "marker that may merge into the one before";
@@ -217,7 +217,7 @@ final class Zoom {
             // Beside a short level, the span it would need at this rate, from its onset.
             double lane = y + 5.5;
             place.problems().stream().filter(p -> p.rates().contains(a.hz())
-                    && (p.flag().kind() == Trace.Kind.SHORT_PULSE || p.flag().kind() == Trace.Kind.SHORT_GAP)).findFirst().ifPresent(p -> {
+                    && (p.flag().problem() == Trace.Problem.SHORT_PULSE || p.flag().problem() == Trace.Problem.SHORT_GAP)).findFirst().ifPresent(p -> {
                         double x0 = scale.x(p.flag().time()), x1 = scale.x(p.flag().time() + Math.round(a.twoPeriods()));
                         bracket(svg, x0, x1, lane, "two periods at " + Report.rate(a.hz()) + " Hz: "
                                 + Trace.plain(a.twoPeriods()) + " ms");

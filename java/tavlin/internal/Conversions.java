@@ -6,7 +6,7 @@ package tavlin.internal;
  * Java each number as the primitive of its class: double, float (single), boolean (logical), byte
  * (int8, uint8), short (int16, uint16), int (int32, uint32), long (int64, uint64), and Octave keeps
  * the unsigned ones' bit pattern. {@code ParallelTavlin}'s generated overloads call these, and
- * their API pages state each type's rule from {@code java/overloads.tsv}, the row beside their
+ * their API pages state each type's rule from {@code java/templates/overloads.tsv}, the row beside their
  * template: a rule changed here is changed there too.
  *
  * <p>The toolbox's M code ({@code +lpt/+impl/port.m} and {@code byte.m}) checks the same arguments

@@ -32,21 +32,22 @@ public final class Diagnostics {
     private static final Pattern FEATURE = Pattern.compile("(?:1\\.)?(\\d{1,4})");
 
     /**
-     * One reason. {@code certain} is false where the reason may or may not stop the writes;
+     * One finding: a certain obstacle, or, where {@code certain} is false, a note on something
+     * that may or may not stop the writes (or, as a private copy's, matters without stopping them);
      * {@code port} is the one port it concerns, or {@link #ANY_PORT} where it concerns them all.
      */
-    static final class Obstacle {
+    static final class Finding {
         static final int ANY_PORT = -1;
         private final boolean certain;
         private final int port;
         private final String reason;
         private final String remedy;
 
-        Obstacle(boolean certain, String reason, String remedy) {
+        Finding(boolean certain, String reason, String remedy) {
             this(certain, ANY_PORT, reason, remedy);
         }
 
-        Obstacle(boolean certain, int port, String reason, String remedy) {
+        Finding(boolean certain, int port, String reason, String remedy) {
             this.certain = certain;
             this.port = port;
             this.reason = reason;
@@ -90,7 +91,7 @@ public final class Diagnostics {
     private final String specVersion;
     private final Load load;
     private final Boolean nativeAccessEnabled;
-    private final List<Obstacle> loadedCopy;
+    private final List<Finding> loadedCopy;
 
     /**
      * Reads below {@code root} instead of /, and takes the rest for what this JVM says; for
@@ -100,11 +101,11 @@ public final class Diagnostics {
      * it (before Java 22).
      */
     Diagnostics(Path root, String osName, String arch, String specVersion, Load load, Boolean nativeAccessEnabled) {
-        this(root, osName, arch, specVersion, load, nativeAccessEnabled, Collections.<Obstacle>emptyList());
+        this(root, osName, arch, specVersion, load, nativeAccessEnabled, Collections.<Finding>emptyList());
     }
 
     private Diagnostics(Path root, String osName, String arch, String specVersion, Load load, Boolean nativeAccessEnabled,
-            List<Obstacle> loadedCopy) {
+            List<Finding> loadedCopy) {
         this.root = root;
         this.osName = osName;
         this.arch = arch;
@@ -136,7 +137,7 @@ public final class Diagnostics {
      */
     public List<String> certainTexts(int port) {
         List<String> texts = new ArrayList<>();
-        for (Obstacle o : find()) {
+        for (Finding o : find()) {
             if (o.certain() && o.concerns(port)) texts.add(o.text());
         }
         return Collections.unmodifiableList(texts);
@@ -144,43 +145,43 @@ public final class Diagnostics {
 
     public List<String> texts() {
         List<String> texts = new ArrayList<>();
-        for (Obstacle o : find()) texts.add(o.text());
+        for (Finding o : find()) texts.add(o.text());
         return Collections.unmodifiableList(texts);
     }
 
-    List<Obstacle> find() {
+    List<Finding> find() {
         // Which copy runs comes first, as the library line comes first in --check.
-        List<Obstacle> found = new ArrayList<>(loadedCopy);
+        List<Finding> found = new ArrayList<>(loadedCopy);
         boolean linux = osName == null || osName.equals(Loader.LINUX);
         if (!linux) {
-            found.add(new Obstacle(true, "the operating system is " + osName + ", not Linux, and Tavlin asks Linux's ioperm for port access",
+            found.add(new Finding(true, "the operating system is " + osName + ", not Linux, and Tavlin asks Linux's ioperm for port access",
                     "run on x86 or x86-64 Linux"));
         }
         if (arch != null && Loader.wordSize(arch) == null) {
-            found.add(new Obstacle(true, "the architecture is " + arch + ", not x86, so it has no I/O ports",
+            found.add(new Finding(true, "the architecture is " + arch + ", not x86, so it has no I/O ports",
                     "run on an x86 or x86-64 machine"));
         }
         // Another system's /proc, where it has one, is not Linux's: nothing there is read.
         if (!linux) return found;
         kernelConfig().filter(c -> IOPERM_UNSET.matcher(c).find()).ifPresent(c ->
-                found.add(new Obstacle(true, "the kernel was built without ioperm support (CONFIG_X86_IOPL_IOPERM is not set)",
+                found.add(new Finding(true, "the kernel was built without ioperm support (CONFIG_X86_IOPL_IOPERM is not set)",
                         "boot a kernel built with CONFIG_X86_IOPL_IOPERM=y, such as Debian's linux-image-amd64")));
         read("sys/kernel/security/lockdown").map(Diagnostics::selected).filter(m -> !m.isEmpty() && !m.equals("none"))
-                .ifPresent(mode -> found.add(new Obstacle(true, "kernel lockdown is active (" + mode + "), which forbids port access",
+                .ifPresent(mode -> found.add(new Finding(true, "kernel lockdown is active (" + mode + "), which forbids port access",
                         "boot without lockdown; Secure Boot turns it on, so disable Secure Boot or boot with lockdown=none where the kernel allows it")));
         read("proc/self/uid_map").filter(m -> !isInitialUserNamespace(m)).ifPresent(m ->
-                found.add(new Obstacle(true, "the process runs in a user namespace, where the kernel does not grant port access whatever CapEff says",
+                found.add(new Finding(true, "the process runs in a user namespace, where the kernel does not grant port access whatever CapEff says",
                         "run the program outside the user namespace; rootless containers cannot grant CAP_SYS_RAWIO")));
         Optional<String> status = read("proc/thread-self/status");
         status.flatMap(s -> field(s, "CapEff")).filter(hex -> hex.matches("[0-9a-fA-F]{1,16}")).ifPresent(hex -> {
             long eff = Long.parseUnsignedLong(hex, 16);
             if ((eff >>> CAP_SYS_RAWIO & 1) == 0) {
-                found.add(new Obstacle(true, "the calling thread lacks CAP_SYS_RAWIO in its effective set",
+                found.add(new Finding(true, "the calling thread lacks CAP_SYS_RAWIO in its effective set",
                         "run as root, or grant CAP_SYS_RAWIO (for example AmbientCapabilities=CAP_SYS_RAWIO in a systemd service)"));
             }
         });
         status.flatMap(s -> field(s, "Seccomp")).filter("2"::equals).ifPresent(s ->
-                found.add(new Obstacle(false, "a seccomp filter is active and may block ioperm",
+                found.add(new Finding(false, "a seccomp filter is active and may block ioperm",
                         "if writes do not arrive, allow the ioperm system call in the filter (a container's seccomp profile)")));
         if (specVersion != null && feature(specVersion) >= FIRST_JNI_RESTRICTING_SPEC) nativeAccess(found);
         // Last, as they concern one port each: its holder, the printer driver, its data lines' direction.
@@ -193,12 +194,12 @@ public final class Diagnostics {
      * ({@code --illegal-native-access}) cannot be read, and a module without native access loads
      * libraries under {@code warn} and {@code allow} alike.
      */
-    private void nativeAccess(List<Obstacle> found) {
+    private void nativeAccess(List<Finding> found) {
         if (load == Load.REFUSED) {
-            found.add(new Obstacle(true, "Java " + specVersion + " refuses native access to the unnamed module,"
+            found.add(new Finding(true, "Java " + specVersion + " refuses native access to the unnamed module,"
                     + " so libtavlin.so cannot be loaded", Loader.NATIVE_ACCESS_REMEDY));
         } else if (load == Load.LOADED && Boolean.FALSE.equals(nativeAccessEnabled)) {
-            found.add(new Obstacle(false, "native access is not enabled for the unnamed module: loading libtavlin.so"
+            found.add(new Finding(false, "native access is not enabled for the unnamed module: loading libtavlin.so"
                     + " will be blocked by a future JDK unless run with --enable-native-access=ALL-UNNAMED or"
                     + " --illegal-native-access=allow", "add the first to the java command line (java -jar tavlin.jar"
                     + " needs neither: its manifest enables native access)"));

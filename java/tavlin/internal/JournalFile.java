@@ -336,9 +336,9 @@ public final class JournalFile {
                 .append('\n');
         h.append("# started on thread ").append(csvLine(Thread.currentThread().getName())).append('\n');
         if (continues != null) h.append("# continues ").append(csvLine(continues.toString())).append('\n');
-        List<Diagnostics.Obstacle> found = Diagnostics.ofThisProcess().find();
+        List<Diagnostics.Finding> found = Diagnostics.ofThisProcess().find();
         boolean certain = false;
-        for (Diagnostics.Obstacle o : found) {
+        for (Diagnostics.Finding o : found) {
             certain |= o.certain();
             h.append("# obstacle ").append(o.certain() ? "certain: " : "may: ").append(csvLine(o.text())).append('\n');
         }

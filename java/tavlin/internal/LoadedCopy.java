@@ -20,7 +20,7 @@ final class LoadedCopy {
     private LoadedCopy() {}
 
     /** The notes for this class loader's library; none where it is not loaded. Never throws. */
-    static List<Diagnostics.Obstacle> ofThisClassLoader() {
+    static List<Diagnostics.Finding> ofThisClassLoader() {
         try {
             if (!Loader.attempt()) return Collections.emptyList();
             BundledLibrary bundled;
@@ -46,11 +46,11 @@ final class LoadedCopy {
      * shadows it. Copies of one build that differ only by stripping have one build ID, and count
      * as the same. A file named by {@code tavlin.library} is the one the user chose.
      */
-    static List<Diagnostics.Obstacle> notes(String source, String path, String copyOf, BundledLibrary bundled) {
-        List<Diagnostics.Obstacle> notes = new ArrayList<>();
+    static List<Diagnostics.Finding> notes(String source, String path, String copyOf, BundledLibrary bundled) {
+        List<Diagnostics.Finding> notes = new ArrayList<>();
         String file = copyOf != null ? copyOf : path;
         if (copyOf != null) {
-            notes.add(new Diagnostics.Obstacle(false, "the library is a private copy of " + copyOf + " (found through "
+            notes.add(new Diagnostics.Finding(false, "the library is a private copy of " + copyOf + " (found through "
                     + source + "), since another class loader of this JVM holds that file; the copy, " + path
                     + ", was deleted once loaded", "nothing to do: writes work through the copy. MATLAB's javaaddpath and"
                     + " clear java each make such a class loader; with tavlin.jar on MATLAB's static class path"
@@ -58,7 +58,7 @@ final class LoadedCopy {
         }
         String differs = Loader.FROM_LIBRARY_PATH.equals(source) && bundled != null ? differs(Paths.get(file), bundled) : null;
         if (differs != null) {
-            notes.add(new Diagnostics.Obstacle(false, "the library loaded, " + file + " (found on java.library.path, which"
+            notes.add(new Diagnostics.Finding(false, "the library loaded, " + file + " (found on java.library.path, which"
                     + " comes first), differs from the copy bundled in " + bundled.where() + " (" + bundled.entry()
                     + "), which was not loaded" + differs, "if the jar is the build you mean to run, install its own tavlin"
                     + " package, or remove the installed one (apt remove tavlin) so that the bundled copy loads, or name the"

@@ -25,7 +25,7 @@ public final class Main {
     /** Stops it; throws IllegalStateException where it failed or lost records. */
     static Runnable stopJournal = tavlin.Journal::stop;
     /** The reasons why writes would have no effect, after the one load attempt; a test puts a stand-in here. */
-    static Supplier<List<Diagnostics.Obstacle>> obstacles = () -> Diagnostics.ofThisProcess().find();
+    static Supplier<List<Diagnostics.Finding>> obstacles = () -> Diagnostics.ofThisProcess().find();
 
     /**
      * The exit statuses of every command. Where several apply, the higher one is the status:
@@ -122,8 +122,8 @@ public final class Main {
         Status status = Status.OK;
         // Pulses take seconds, and a certain reason makes them all for nothing: it is said before
         // the first one, and none is sent. A library that cannot load is the pulse's own status 3.
-        List<Diagnostics.Obstacle> found = line.mode == CommandLine.Mode.PULSE ? concerning(line.port) : null;
-        boolean blocked = found != null && Loader.attempt() && found.stream().anyMatch(Diagnostics.Obstacle::certain);
+        List<Diagnostics.Finding> found = line.mode == CommandLine.Mode.PULSE ? concerning(line.port) : null;
+        boolean blocked = found != null && Loader.attempt() && found.stream().anyMatch(Diagnostics.Finding::certain);
         try {
             if (blocked) {
                 err.println("tavlin: no pulse was sent, since a certain reason stops every write to " + String.format("0x%x", line.port) + ":");
@@ -152,9 +152,9 @@ public final class Main {
         return status;
     }
 
-    private static List<Diagnostics.Obstacle> concerning(int port) {
-        List<Diagnostics.Obstacle> found = new ArrayList<>();
-        for (Diagnostics.Obstacle o : obstacles.get()) {
+    private static List<Diagnostics.Finding> concerning(int port) {
+        List<Diagnostics.Finding> found = new ArrayList<>();
+        for (Diagnostics.Finding o : obstacles.get()) {
             if (o.concerns(port)) found.add(o);
         }
         return found;
@@ -176,7 +176,7 @@ public final class Main {
             out.println("library: not loaded: " + e.getMessage());
             status = Status.NOT_LOADED;
         }
-        List<Diagnostics.Obstacle> found = Diagnostics.ofThisProcess().find();
+        List<Diagnostics.Finding> found = Diagnostics.ofThisProcess().find();
         if (found.isEmpty()) out.println("no reason found why port writes from this process would have no effect");
         return status.and(report(found, out, ""));
     }
@@ -191,9 +191,9 @@ public final class Main {
     }
 
     /** Certain reasons mean the writes had no effect (status 1); an uncertain one only warns. */
-    private static Status report(List<Diagnostics.Obstacle> found, PrintStream to, String prefix) {
+    private static Status report(List<Diagnostics.Finding> found, PrintStream to, String prefix) {
         Status status = Status.OK;
-        for (Diagnostics.Obstacle o : found) {
+        for (Diagnostics.Finding o : found) {
             to.println(prefix + (o.certain() ? "writes have no effect: " : "warning: ") + o.text());
             if (o.certain()) status = Status.REASON;
         }

@@ -97,18 +97,18 @@ final class ParportState {
     }
 
     /** Each reason this port's state gives, tagged with its address. */
-    List<Diagnostics.Obstacle> obstacles() {
-        List<Diagnostics.Obstacle> found = new ArrayList<>();
+    List<Diagnostics.Finding> obstacles() {
+        List<Diagnostics.Finding> found = new ArrayList<>();
         String at = String.format("the parallel port at 0x%x (%s)", base, name);
         String holder = holder();
         if (holder != null) {
-            found.add(new Diagnostics.Obstacle(false, base, at + " is held by " + holder + holderWhat(holder)
+            found.add(new Diagnostics.Finding(false, base, at + " is held by " + holder + holderWhat(holder)
                     + ", as /" + SYSCTL + "/" + name + "/devices/active says: Tavlin's writes still land, but so do the holder's,"
                     + " which may change the data lines or the control register between two triggers",
                     holderRemedy(holder)));
         }
         if (lpRegistered()) {
-            found.add(new Diagnostics.Obstacle(false, base, at + " has the printer driver lp registered (/" + SYSCTL + "/" + name
+            found.add(new Diagnostics.Finding(false, base, at + " has the printer driver lp registered (/" + SYSCTL + "/" + name
                     + "/devices/lp): anything printed through its /dev/lp device drives the data lines and the strobe,"
                     + " and lp may claim the port and change its control register",
                     "unload it before the session (modprobe -r lp), and keep it from loading on the stimulus PC"
@@ -118,13 +118,13 @@ final class ParportState {
         return found;
     }
 
-    private void control(String at, List<Diagnostics.Obstacle> found) {
+    private void control(String at, List<Diagnostics.Finding> found) {
         int address = base + 2;
         int value;
         try {
             value = readPort(root.resolve(DEV_PORT), address);
         } catch (IOException | RuntimeException e) {
-            found.add(new Diagnostics.Obstacle(false, base, String.format("the control register of %s, 0x%x, could not be read, so"
+            found.add(new Diagnostics.Finding(false, base, String.format("the control register of %s, 0x%x, could not be read, so"
                     + " whether its data lines are set as inputs is not known: %s", at, address, why(e)),
                     "run the check as root, which may read /dev/port; a read of the control register changes nothing on the port"));
             return;
@@ -137,12 +137,12 @@ final class ParportState {
                 + " which clears bit 5 and keeps the other control lines as they are, or reload the driver"
                 + " (modprobe -r lp ppdev parport_pc; modprobe parport_pc)", address, value & LINES);
         if (modes != null && modes.toUpperCase(Locale.ROOT).contains("TRISTATE")) {
-            found.add(new Diagnostics.Obstacle(true, base, String.format("the data lines of %s are set as inputs (%s, which a"
+            found.add(new Diagnostics.Finding(true, base, String.format("the data lines of %s are set as inputs (%s, which a"
                     + " program's PPDATADIR 1 or a bidirectional mode leaves), so a byte written to 0x%x never reaches the pins",
                     at, seen, base), remedy));
         } else {
             // A port that cannot tristate its data lines ignores the bit, and may read it as 1.
-            found.add(new Diagnostics.Obstacle(false, base, String.format("the data lines of %s may be set as inputs (%s;"
+            found.add(new Diagnostics.Finding(false, base, String.format("the data lines of %s may be set as inputs (%s;"
                     + " /%s/%s/modes %s, so whether the port heeds the bit is not known)", at, seen, SYSCTL, name,
                     modes == null ? "could not be read" : "does not list TRISTATE"), "if triggers do not arrive, " + remedy));
         }

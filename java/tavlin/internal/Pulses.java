@@ -11,9 +11,10 @@ import java.util.concurrent.locks.ReentrantLock;
 import java.util.function.BooleanSupplier;
 
 /**
- * Internal: the one order of the pulses and writes on each port, for one class loader's
- * {@code tavlin.Port}. A pulse's code stands for at least its hold, then its 0 is written; a
- * pulse that finds another on its port waits its turn, in call order, and starts no earlier than
+ * Internal: the one order of the pulses, and of the plain writes among them, on each port, for
+ * one class loader's {@code tavlin.Port}; named for the pulses, since they are why an order is
+ * needed. A pulse's code stands for at least its hold, then its 0 is written; a pulse that finds
+ * another on its port waits its turn, in call order, and starts no earlier than
  * a hold after the other's 0, so that the 0 between them stands as long as the code before it.
  * A plain write to a port waits while a pulse of this order stands there.
  *

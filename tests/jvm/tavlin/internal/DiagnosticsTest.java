@@ -141,7 +141,7 @@ class DiagnosticsTest {
             files.putAll(c.files());
             for (var e : files.entrySet()) write(root.resolve(e.getKey()), e.getValue());
         }
-        List<Diagnostics.Obstacle> found = new Diagnostics(root, c.os(), c.arch(), c.jvm().spec(), c.jvm().load(),
+        List<Diagnostics.Finding> found = new Diagnostics(root, c.os(), c.arch(), c.jvm().spec(), c.jvm().load(),
                 c.jvm().nativeAccessEnabled()).find();
         List<String> got = found.stream().map(o -> (o.certain() ? "certain: " : "uncertain: ") + o.text()).toList();
         assertEquals(c.reasons().size(), got.size(), "reasons: " + got);
@@ -149,7 +149,7 @@ class DiagnosticsTest {
             String want = c.reasons().get(i);
             assertEquals(want, got.get(i).substring(0, Math.min(want.length(), got.get(i).length())), "reasons: " + got);
         }
-        for (Diagnostics.Obstacle o : found) assertEquals(false, o.remedy().isBlank(), "a remedy for " + o.reason());
+        for (Diagnostics.Finding o : found) assertEquals(false, o.remedy().isBlank(), "a remedy for " + o.reason());
     }
 
     @ParameterizedTest(name = "\"{0}\" -> {1}")

@@ -98,14 +98,14 @@ class LoadedCopyTest {
     @MethodSource("cases")
     void notesSayWhichCopyRuns(Case c, @TempDir Path tmp) throws Exception {
         Path jar = jarWith(tmp.resolve("lib.jar"), null, c.bundled());
-        List<Diagnostics.Obstacle> notes = LoadedCopy.notes(c.source(), c.path(), c.copyOf(), BundledLibrary.in(jar));
+        List<Diagnostics.Finding> notes = LoadedCopy.notes(c.source(), c.path(), c.copyOf(), BundledLibrary.in(jar));
         List<String> want = new ArrayList<>();
         if (c.copy()) {
             want.add(ClassLoaderTest.copyNote(LIB, c.source()) + "; the copy, " + c.path() + ", was deleted once loaded");
         }
         if (c.differs() != null) want.add(differs(jar) + c.differs());
-        assertEquals(want, notes.stream().map(Diagnostics.Obstacle::reason).toList());
-        assertTrue(notes.stream().noneMatch(Diagnostics.Obstacle::certain), "a note, never a certain obstacle");
+        assertEquals(want, notes.stream().map(Diagnostics.Finding::reason).toList());
+        assertTrue(notes.stream().noneMatch(Diagnostics.Finding::certain), "a note, never a certain obstacle");
     }
 
     /**

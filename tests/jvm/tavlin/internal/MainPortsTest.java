@@ -147,7 +147,7 @@ class MainPortsTest {
 
     /** The command line where nothing stands in the way of a write, as on a lab PC run as root. */
     static MainTest.Result unobstructed(PortFinder finder, String... args) {
-        Supplier<List<Diagnostics.Obstacle>> real = Main.obstacles;
+        Supplier<List<Diagnostics.Finding>> real = Main.obstacles;
         try {
             Main.obstacles = List::of;
             return run(finder, args);
@@ -177,9 +177,9 @@ class MainPortsTest {
             assertTrue(lines.stream().skip(1).anyMatch(l -> l.startsWith("tavlin: writes have no effect: ")), r.err());
             assertEquals(List.of("start j.csv", "stop"), journal);
 
-            Supplier<List<Diagnostics.Obstacle>> real = Main.obstacles;
+            Supplier<List<Diagnostics.Finding>> real = Main.obstacles;
             try {
-                Main.obstacles = () -> List.of(new Diagnostics.Obstacle(false, "a reason that may not apply", "its remedy"));
+                Main.obstacles = () -> List.of(new Diagnostics.Finding(false, "a reason that may not apply", "its remedy"));
                 MainTest.Result warned = run(listing("warned", 0x378), "--pulse", "0x378", "1", "0");
                 assertEquals(0, warned.status(), warned.err());
                 assertEquals("code 0x378=01, zero 0x378=00", shown(warned.written()));

@@ -159,7 +159,7 @@ class MainTest {
     })
     void aGapBelowAHoldIsAcceptedWithANote(String pulses, String note) {
         // No obstacle here, so that the pulses are sent: a certain one would stop them first.
-        java.util.function.Supplier<List<Diagnostics.Obstacle>> real = Main.obstacles;
+        java.util.function.Supplier<List<Diagnostics.Finding>> real = Main.obstacles;
         Result r;
         try {
             Main.obstacles = List::of;

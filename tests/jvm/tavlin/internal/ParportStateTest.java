@@ -106,7 +106,7 @@ class ParportStateTest {
 
         List<String> got = new ArrayList<>();
         List<String> card = new ArrayList<>();
-        for (Diagnostics.Obstacle o : new Diagnostics(root, "Linux", "amd64", "17", Diagnostics.Load.LOADED, null).find()) {
+        for (Diagnostics.Finding o : new Diagnostics(root, "Linux", "amd64", "17", Diagnostics.Load.LOADED, null).find()) {
             assertTrue(o.concerns(0x378) != o.concerns(0xd010), "a reason of one port: " + o.text());
             (o.concerns(0x378) ? got : card).add((o.certain() ? "certain: " : "uncertain: ") + o.text());
         }

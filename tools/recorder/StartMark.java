@@ -4,9 +4,13 @@ package recorder;
 import java.util.ArrayList;
 import java.util.List;
 
-/** Turns the sockets' raw nanoTime stamps into a recording timed from the command's first byte. */
-final class Recorded {
-    private Recorded() {}
+/**
+ * The start mark: scripts/record has the guest write a byte to the start port as the command
+ * starts and another as it ends. Here the sockets' raw nanoTime stamps become a recording timed
+ * from the first of those marks.
+ */
+final class StartMark {
+    private StartMark() {}
 
     /**
      * @param start the port whose first byte marks the command's start and whose second its end;
