@@ -3,15 +3,18 @@
 # scripts/bench --onsets, sourced: a 60 Hz frame loop of startPulseAt and startPulse (OnsetTiming)
 # on Java 8 and 17 from the JVM root, idle and under load, pinned, interleaved. Needs root, build.
 
+# The load, one spinner pinned to each processor of the set, is the timing benchmark's own.
+# shellcheck source=scripts/lib/timing.sh
+source "$root/scripts/lib/timing.sh"
+
 # onsets FRAMES: the lateness table. Each configuration runs in ROUNDS JVMs of FRAMES / ROUNDS
 # frames, the configurations taking turns, so that a change in the host's own load falls on all.
 onsets() {
   local frames=$1 rounds=2 cpus=${TAVLIN_ONSET_CPUS:-2,3} jvmroot stage r v mode java n=0 i
   jvmroot=$("$root/machine/roots/jvm-root") || { echo "scripts/bench --onsets: needs the JVM root (machine/roots/jvm-root), for Java 8" >&2; exit 1; }
   stage=$(mktemp -d "$jvmroot/tmp/tavlin-onsets.XXXXXX")
-  onset_busy=()
   # shellcheck disable=SC2064 # the folder is known now
-  trap "onsets_unload; rm -rf '$stage'" EXIT
+  trap "timing_unload; rm -rf '$stage'" EXIT
   cp "$build/libtavlin.so" "$build/tavlin.jar" "$build/bench/tavlin-onset-bench.jar" "$build/bench/libtavlin_ioperm_stamp.so" "$stage/"
   local inside=${stage#"$jvmroot"}
   # The scheduling docs/timing.md recommends: nice -20 in a session of its own, its autogroup too.
@@ -29,7 +32,7 @@ onsets() {
       for mode in idle loaded; do
         local wrap=(taskset -c "$cpus")
         if [[ $mode == loaded ]]; then
-          onsets_load "$cpus"
+          timing_load_on "$cpus"
           wrap+=("${raised[@]}")
         fi
         n=$((n + 1))
@@ -37,7 +40,7 @@ onsets() {
           LD_PRELOAD="$inside/libtavlin_ioperm_stamp.so" TAVLIN_STAMPS="$inside/$n.stamps" "$java" -XX:-UsePerfData \
           -Dtavlin.library="$inside/libtavlin.so" -cp "$inside/tavlin.jar:$inside/tavlin-onset-bench.jar" OnsetTiming run \
           "$inside/$n.plan" $((frames / rounds))
-        onsets_unload
+        timing_unload
         plans["$v $mode"]+=" $stage/$n.plan $stage/$n.stamps"
       done
     done
@@ -50,20 +53,4 @@ onsets() {
     done
   done
   echo "goal: lateness beyond the asked moment at most 0.1 ms at the median, 0.5 ms at p99, 1 ms at p99.9"
-}
-
-onsets_load() {
-  local i n
-  n=$(awk -F, '{print NF}' <<<"$1")
-  for ((i = 0; i < n; i++)); do
-    taskset -c "$1" bash -c 'while :; do :; done' &
-    onset_busy+=($!)
-  done
-}
-
-onsets_unload() {
-  ((${#onset_busy[@]})) || return 0
-  kill "${onset_busy[@]}" 2>/dev/null || true
-  wait "${onset_busy[@]}" 2>/dev/null || true
-  onset_busy=()
 }
