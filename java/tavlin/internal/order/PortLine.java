@@ -9,6 +9,9 @@ import tavlin.internal.journal.JournalFile;
  * Internal: one port's place in {@link Pulses}' order, guarded by its lock. {@link #waiting}
  * holds, in call order, the pulses that have not started and the plain writes that wait for
  * them: each goes only when everything before it has, so that no later call overtakes it.
+ *
+ * <p>The writes due on this one port are made here too ({@link #step}), while {@link Pulses}
+ * keeps what spans the ports: the lock, the thread that runs every line, and the JVM's end.
  */
 final class PortLine {
     /** A pulse, or a plain write that waits its turn. Guarded by the lock, except the final and volatile fields. */
