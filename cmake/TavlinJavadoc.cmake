@@ -3,7 +3,7 @@
 # as the compiled classes. -Xdoclint:all with -Werror makes a missing or malformed doc comment on
 # any documented member a build failure, as -Werror does for javac.
 #
-# Only the API is documented; the internal package is on the source path, for the links.
+# Only the API is documented; the internal packages are on the source path, for the links.
 # In: TAVLIN_API_SOURCES, TAVLIN_JAVA_SOURCES and TAVLIN_JAVA8_FLAGS, the javac flags of the shipped classes. Out: target tavlin_javadoc and
 # TAVLIN_JAVADOC_DIR, whose index-all.html is the file the build tracks.
 set(TAVLIN_JAVADOC_DIR "${CMAKE_CURRENT_BINARY_DIR}/api")

@@ -3,7 +3,7 @@
 # the command line and the toolbox's Java calls read. The toolbox and the docs keep copies a
 # reader can see where they look; build.never_safe checks those against the same table.
 #
-# tavlin_generate_never_safe(OUTPUT): writes tavlin.internal.NeverSafePorts from the table and
+# tavlin_generate_never_safe(OUTPUT): writes tavlin.internal.policy.NeverSafePorts from the table and
 # java/templates/NeverSafePorts.java.in. Out: TAVLIN_NEVER_SAFE_TABLE, the table's path.
 set(TAVLIN_NEVER_SAFE_TABLE "${PROJECT_SOURCE_DIR}/packaging/never-safe-ports.tsv")
 

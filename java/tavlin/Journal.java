@@ -2,7 +2,7 @@
 package tavlin;
 
 import java.nio.file.Path;
-import tavlin.internal.JournalFile;
+import tavlin.internal.journal.JournalFile;
 
 /**
  * A journal of every write that {@link Port} makes, for timing evidence from the machine that runs

@@ -4,16 +4,16 @@ package tavlin;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import tavlin.internal.Access;
-import tavlin.internal.Conversions;
-import tavlin.internal.Diagnostics;
-import tavlin.internal.Holds;
-import tavlin.internal.JournalFile;
-import tavlin.internal.Loader;
-import tavlin.internal.PortFinder;
-import tavlin.internal.Pulses;
 import tavlin.internal.Version;
-import tavlin.internal.Writes;
+import tavlin.internal.diag.Access;
+import tavlin.internal.diag.Diagnostics;
+import tavlin.internal.diag.PortFinder;
+import tavlin.internal.journal.JournalFile;
+import tavlin.internal.load.Loader;
+import tavlin.internal.order.Holds;
+import tavlin.internal.order.Pulses;
+import tavlin.internal.order.Writes;
+import tavlin.internal.policy.Conversions;
 
 /**
  * Writes bytes and trigger pulses to x86 I/O ports: Tavlin's entry point for Java code.

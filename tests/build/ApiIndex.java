@@ -20,8 +20,9 @@ import java.util.stream.Collectors;
 /**
  * Checks that javadoc's index-all.html links every public class and every public or protected
  * method, constructor and field of the compiled jar, so that documentation built from stale or
- * partial sources, or a member hidden from javadoc, fails. The internal package is public only for
- * the unnamed package's class and the toolbox: it must be kept out of the pages.
+ * partial sources, or a member hidden from javadoc, fails. The internal packages, tavlin.internal
+ * and its subpackages, are public only for the unnamed package's class, the toolbox and each
+ * other: they must be kept out of the pages.
  *
  * <pre>java ApiIndex.java JAR API-FOLDER</pre>
  *

@@ -67,7 +67,7 @@ esac
 # (the 0's before_ns minus the code's after_ns), and each started pulse's 0 written by Tavlin's
 # own thread.
 # journal_format: sets magic and columns to the journal's first line and header, as the recorder's
-# build printed them from the journal's one definition (java/tavlin/internal/JournalFormat.java);
+# build printed them from the journal's one definition (java/tavlin/internal/journal/JournalFormat.java);
 # the checks read the columns by name.
 journal_format() {
   magic=$(sed -n 's/^magic=//p' "$TAVLIN_BUILD/journal-format.txt")

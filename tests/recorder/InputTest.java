@@ -16,7 +16,7 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
-import tavlin.internal.JournalFormat;
+import tavlin.internal.journal.JournalFormat;
 
 /**
  * What the recorder reads: a recording or a journal, told apart by the first line, and every bad

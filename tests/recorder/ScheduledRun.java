@@ -3,7 +3,7 @@ package recorder;
 
 import java.util.Locale;
 import java.util.Random;
-import tavlin.internal.JournalFormat;
+import tavlin.internal.journal.JournalFormat;
 
 /**
  * Writes, as tavlin.Port writes its journal (the format of JournalFormat), a frame-locked run

@@ -27,7 +27,7 @@ for i = 1:numel(list)
 end
 if isempty(list)
   % An empty list alone reads as a machine without ports, when it may be a driver not loaded.
-  why = lpt.impl.call('lpt.ports', 'lpt:java', 'tavlin.internal.PortFinder', 'nothingFoundHere');
+  why = lpt.impl.call('lpt.ports', 'lpt:java', 'tavlin.internal.diag.PortFinder', 'nothingFoundHere');
   warning('lpt:noPort', 'lpt.ports: %s', char(why));
 end
 if nargout == 0

@@ -6,7 +6,7 @@ import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
-import tavlin.internal.JournalFormat;
+import tavlin.internal.journal.JournalFormat;
 
 /**
  * A journal of a run in the emulated PC beside the host's recording of the same run: the bytes

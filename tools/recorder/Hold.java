@@ -3,7 +3,7 @@ package recorder;
 
 import java.util.ArrayList;
 import java.util.List;
-import tavlin.internal.JournalFormat;
+import tavlin.internal.journal.JournalFormat;
 
 /**
  * The widths set against the hold the program asked for. A recorder's width shorter than the hold

@@ -11,7 +11,7 @@ import java.util.Set;
 import java.util.TreeMap;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
-import tavlin.internal.JournalFormat;
+import tavlin.internal.journal.JournalFormat;
 
 /**
  * Reads tavlin.Port's journals of every version up to JournalFormat.VERSION, in the format that

@@ -9,7 +9,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
-import tavlin.internal.JournalFormat;
+import tavlin.internal.journal.JournalFormat;
 
 /**
  * scripts/record's host side. "record" is the recorder on machine/run's sockets; "report" reads

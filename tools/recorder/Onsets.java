@@ -4,7 +4,7 @@ package recorder;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
-import tavlin.internal.JournalFormat;
+import tavlin.internal.journal.JournalFormat;
 
 /**
  * How late each code landed after the moment it was asked for, from a journal that records that

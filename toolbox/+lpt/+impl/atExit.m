@@ -1,7 +1,7 @@
 function atExit(unloading)
 % Internal to the lpt toolbox: Octave runs this as it exits (PKG_ADD registers it with atexit).
 % Octave never runs the JVM's shutdown hooks, so this runs what Tavlin's hook runs
-% (tavlin.internal.Shutdown), in each class loader whose tavlin classes pulsed or journalled and
+% (tavlin.internal.order.Shutdown), in each class loader whose tavlin classes pulsed or journalled and
 % in the current one: the pulses that stand or wait run on for at most the hook's limit, 1 s in
 % all, then a 0 is written where a code still stands, so that a long pulse never holds up the
 % exit. Before the journals stop, it clears the base workspace, which Octave clears right after
@@ -37,7 +37,7 @@ if nargin > 0 && unloading
   return
 end
 for i = 1:numel(loaders)
-  invoke(loaders{i}, 'tavlin.internal.Shutdown', 'endPulses');
+  invoke(loaders{i}, 'tavlin.internal.order.Shutdown', 'endPulses');
 end
 try
   evalin('base', 'clear');
@@ -45,7 +45,7 @@ catch e
   fprintf(2, 'lpt: at exit, the base workspace could not be cleared: %s\n', e.message);
 end
 for i = 1:numel(loaders)
-  invoke(loaders{i}, 'tavlin.internal.Shutdown', 'run');
+  invoke(loaders{i}, 'tavlin.internal.order.Shutdown', 'run');
 end
 end
 

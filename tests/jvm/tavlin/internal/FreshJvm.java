@@ -13,15 +13,15 @@ import java.util.Map;
  * A new JVM of the runtime that runs the tests, for what only a fresh process shows: the load
  * paths, the native-access rules, the manifest, exit statuses. Paths come from the build.
  */
-final class FreshJvm {
-    static final String JAR = System.getProperty("tavlin.test.jar");
-    static final String JAVA = Path.of(System.getProperty("java.home"), "bin", "java").toString();
+public final class FreshJvm {
+    public static final String JAR = System.getProperty("tavlin.test.jar");
+    public static final String JAVA = Path.of(System.getProperty("java.home"), "bin", "java").toString();
     /** JDK 24 and newer restrict JNI (JEP 472): warnings by default, refusal under deny. */
-    static final boolean RESTRICTS_JNI = Runtime.version().feature() >= 24;
+    public static final boolean RESTRICTS_JNI = Runtime.version().feature() >= 24;
     /** The JDK's own warning when a class-path program loads a library without native access. */
-    static final String JDK_WARNING = "WARNING: A restricted method in java.lang.System has been called";
+    public static final String JDK_WARNING = "WARNING: A restricted method in java.lang.System has been called";
 
-    record Result(int status, String out, String err) {
+    public record Result(int status, String out, String err) {
         @Override
         public String toString() {
             return "status " + status + "\n--- stdout\n" + out + "--- stderr\n" + err;
@@ -36,7 +36,7 @@ final class FreshJvm {
      * {@code stdout} and {@code stderr} if not null (then {@link Result#out} or
      * {@link Result#err} is empty).
      */
-    static Result run(List<String> wrap, List<String> javaArgs, Map<String, String> env, Path dir, Path stdout, Path stderr)
+    public static Result run(List<String> wrap, List<String> javaArgs, Map<String, String> env, Path dir, Path stdout, Path stderr)
             throws IOException, InterruptedException {
         List<String> cmd = new ArrayList<>(wrap);
         cmd.add(JAVA);
@@ -57,12 +57,12 @@ final class FreshJvm {
         }
     }
 
-    static Result run(List<String> wrap, List<String> javaArgs, Map<String, String> env, Path stdout)
+    public static Result run(List<String> wrap, List<String> javaArgs, Map<String, String> env, Path stdout)
             throws IOException, InterruptedException {
         return run(wrap, javaArgs, env, null, stdout, null);
     }
 
-    static Result run(List<String> javaArgs) throws IOException, InterruptedException {
+    public static Result run(List<String> javaArgs) throws IOException, InterruptedException {
         return run(List.of(), javaArgs, Map.of(), null);
     }
 }

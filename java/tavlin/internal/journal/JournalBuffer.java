@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: Apache-2.0
+package tavlin.internal.journal;
+
+import java.io.IOException;
+import java.nio.channels.FileChannel;
+import java.nio.channels.WritableByteChannel;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.concurrent.atomic.AtomicLong;
+import java.util.concurrent.atomic.AtomicLongArray;
+import java.util.concurrent.locks.LockSupport;
+import java.util.function.UnaryOperator;
+import tavlin.internal.order.Writes;
+
+/**
+ * Internal: the journal's records between the writing threads and the file. The arrays are made
+ * once; a writer claims a sequence number, fills the slot it names and publishes it, and the
+ * thread "tavlin-journal" spills published slots to the file in sequence order and writes them
+ * out every {@link #SPILL_MILLIS}.
+ *
+ * <p>Taking a record never waits: it runs where a pulse's code or 0 is written, under the
+ * pulses' lock or a port's claim, and a wait there would hold up every port. Instead a plain
+ * write waits for room before it takes anything ({@link #awaitRoom()}), and stops short of the
+ * last {@link #RESERVED} slots, which are kept for the records that cannot wait. Where even
+ * those are taken, or the journal has failed, a record is dropped and counted, and the file's
+ * last line says how many were lost.
+ */
+final class JournalBuffer implements Writes.Sink {
+    /** How often the spill thread empties the buffer into the file. */
+    static final long SPILL_MILLIS = 100;
+    private static final int CAPACITY = 1 << 16;
+    private static final int MASK = CAPACITY - 1;
+    /**
+     * Slots that a plain write never takes: room for the records of pulses beside a flood. A
+     * flood's writers each overshoot by at most the one record they were taking when the room
+     * ran out, so thousands of threads would be needed to reach into it.
+     */
+    static final int RESERVED = 4096;
+    /** How long a plain write parks at a time while it waits for room. */
+    private static final long ROOM_WAIT_NANOS = 50_000;
+    /** Read once: values() makes a new array on every call. */
+    private static final Writes.Kind[] KINDS = Writes.Kind.values();
+    private static final byte[] HEX = "0123456789abcdef".getBytes(StandardCharsets.US_ASCII);
+
+    /** What the spill writes through; a test puts a channel that fails here. */
+    static volatile UnaryOperator<WritableByteChannel> spillChannel = UnaryOperator.identity();
+
+    private final AtomicLong next = new AtomicLong();
+    /** Per slot: the sequence number it holds once published, -1 while free or being filled. */
+    private final AtomicLongArray published = new AtomicLongArray(CAPACITY);
+    private final byte[] kinds = new byte[CAPACITY];
+    private final int[] ports = new int[CAPACITY];
+    private final int[] values = new int[CAPACITY];
+    private final long[] befores = new long[CAPACITY];
+    private final long[] afters = new long[CAPACITY];
+    /**
+     * The writing thread's name as it was at the write: read at the spill, a name set later would
+     * stand for records written before it.
+     */
+    private final String[] names = new String[CAPACITY];
+    private final long[] askeds = new long[CAPACITY];
+    /** The first sequence number not yet spilled; only the spill thread advances it. */
+    private volatile long spilled;
+    /** Records never taken: the buffer full to its last slot, or the journal failed. */
+    private final AtomicLong dropped = new AtomicLong();
+
+    private final Path file;
+    private final SpillFile spill;
+    private final StringBuilder line = new StringBuilder(96);
+    private final Thread spiller;
+    private volatile boolean closing;
+    /** Set once the spill thread has failed: from then on nothing waits for it. */
+    private volatile boolean dead;
+    private volatile Throwable failure;
+    /** Comment lines, each to go before the record of the sequence number it names. */
+    private final ConcurrentLinkedQueue<Object[]> notes = new ConcurrentLinkedQueue<>();
+    /** The first sequence number not yet written to the file. */
+    private volatile long flushed;
+
+    /** Spills into {@code channel}, which already holds the header, from its current position. */
+    JournalBuffer(Path file, FileChannel channel) throws IOException {
+        this.file = file;
+        this.spill = new SpillFile(channel, spillChannel.apply(channel));
+        // lazySet, as record() publishes: the first use of each of an atomic array's access modes
+        // links it, milliseconds under a slow machine, and here that falls before the first trial
+        // rather than inside its pulse. The spill thread starts after, so it sees every slot free.
+        for (int i = 0; i < CAPACITY; i++) published.lazySet(i, -1);
+        published.get(0);
+        spiller = new Thread(this::spillLoop, "tavlin-journal");
+        spiller.setDaemon(true);
+        spiller.start();
+    }
+
+    @Override
+    public void awaitRoom() {
+        while (!dead && next.get() - spilled >= CAPACITY - RESERVED) {
+            LockSupport.unpark(spiller);
+            // Parked rather than spinning: on a small machine a spinning flood would take the
+            // processor that the spill and the pulses' thread need.
+            LockSupport.parkNanos(ROOM_WAIT_NANOS);
+        }
+    }
+
+    @Override
+    public void record(Writes.Kind kind, int port, int value, long beforeNanos, long afterNanos, long askedNanos) {
+        long seq;
+        do {
+            seq = next.get();
+            // Full to the last slot: the oldest still holds a record the spill has not written.
+            if (dead || seq - spilled >= CAPACITY) {
+                dropped.incrementAndGet();
+                LockSupport.unpark(spiller);
+                return;
+            }
+        } while (!next.compareAndSet(seq, seq + 1));
+        int i = (int) seq & MASK;
+        kinds[i] = (byte) kind.ordinal();
+        ports[i] = port;
+        values[i] = value & 0xFF;
+        befores[i] = beforeNanos;
+        afters[i] = afterNanos;
+        // getName() returns the thread's field, allocating nothing (0 bytes a record on 8u504 and 17).
+        names[i] = Thread.currentThread().getName();
+        askeds[i] = askedNanos;
+        published.lazySet(i, seq);
+    }
+
+    @Override
+    public void note(String text) {
+        notes.add(new Object[] {next.get(), text});
+    }
+
+    /**
+     * Waits up to {@code millis} until every record and note taken before this call is in the
+     * file, for where no hook will write the rest out at the JVM's end.
+     */
+    void flush(long millis) {
+        long target = next.get(), end = System.nanoTime() + millis * 1_000_000L;
+        while ((flushed < target || !notes.isEmpty()) && !dead && spiller.isAlive() && System.nanoTime() - end < 0) {
+            LockSupport.unpark(spiller);
+            LockSupport.parkNanos(1_000_000L);
+        }
+    }
+
+    /** Why the spill failed, or null. */
+    Throwable failure() {
+        return failure;
+    }
+
+    /** Records taken or dropped that the file does not hold, so far. */
+    long lost() {
+        return dropped.get() + next.get() - spill.records();
+    }
+
+    /**
+     * Writes out every record taken before this call, then {@code lastLine} (a comment, or null),
+     * and a last line counting the records lost where any were, and closes the file. Waits up to
+     * {@code millis} for writers still filling their slots.
+     *
+     * @return null where every record is in the file, else why not
+     */
+    String close(long millis, String lastLine) {
+        closing = true;
+        LockSupport.unpark(spiller);
+        try {
+            spiller.join(millis);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        if (spiller.isAlive()) fail(new IOException("the spill did not end within " + millis + " ms"));
+        String why = null;
+        try {
+            // Only this thread touches the file now: the spill has ended, or failed and stopped.
+            why = why(lost());
+            if ((lastLine != null || why != null) && !spill.tail(tailText(lastLine, why))) {
+                // The disk is full: a few of the last records make room for the line that counts
+                // them with the others, since a count says more than they do, and a journal
+                // without it would read as whole. First the room the lines take, which the
+                // file's last block gives back; then a block and more, where the file system
+                // wants a new one.
+                long[] rooms = {tailText(lastLine, why).length + 32, 4096 + 512};
+                for (int k = 0; k < rooms.length; k++) {
+                    if (!spill.cutBack(rooms[k])) continue;
+                    why = why(lost());
+                    if (spill.tail(tailText(lastLine, why))) break;
+                }
+            }
+        } catch (IOException | RuntimeException e) {
+            if (why == null) why = "its last lines could not be written (" + e + ")";
+        } finally {
+            try {
+                spill.close();
+            } catch (IOException e) {
+                if (why == null) why = "it could not be closed (" + e + ")";
+            }
+        }
+        return why == null ? null : "the journal " + file + " is not whole: " + why;
+    }
+
+    private String why(long lost) {
+        Throwable f = failure;
+        if (f != null) return "its spill failed (" + f + "), and " + lost + " records were lost from then on";
+        return lost == 0 ? null : lost + " records were dropped: the journal's buffer was full to its last slot, which plain"
+                + " writes leave to pulses, so pulses outran the file";
+    }
+
+    /** The last lines: {@code lastLine}, then the count of the records lost, where any were. */
+    private byte[] tailText(String lastLine, String why) {
+        StringBuilder t = new StringBuilder();
+        if (lastLine != null) t.append(lastLine).append('\n');
+        if (why != null) t.append("# lost ").append(lost()).append(" records: ").append(JournalFile.csvLine(why)).append('\n');
+        return t.toString().getBytes(StandardCharsets.UTF_8);
+    }
+
+    private void fail(Throwable t) {
+        if (dead) return;
+        failure = t;
+        dead = true;
+        try {
+            System.err.println("tavlin: the journal " + file + " failed: " + t + "; from now on its records are dropped"
+                    + " and counted, and the writes to the ports go on without it");
+        } catch (Throwable ignored) {
+            // Out of memory, or no standard error: the failure is still kept for stop() and requireAccess.
+        }
+    }
+
+    private void spillLoop() {
+        try {
+            while (true) {
+                boolean last = closing;
+                spill(last);
+                if (last) {
+                    // A writer that took the sink just before it was removed may still be in its
+                    // native call: give it time to record, and spill until no more come.
+                    long seen;
+                    do {
+                        seen = next.get();
+                        LockSupport.parkNanos(2_000_000L);
+                        spill(true);
+                    } while (next.get() != seen);
+                    spill.writeOut();
+                    return;
+                }
+                spill.writeOut();
+                flushed = spilled;
+                LockSupport.parkNanos(SPILL_MILLIS * 1_000_000L);
+            }
+        } catch (Throwable t) {
+            // IOException, an Error such as OutOfMemoryError, anything: the journal is closed,
+            // and no writer may wait for room that this thread will never make.
+            fail(t);
+        }
+    }
+
+    /** Writes the published records in order; at the end, also waits for slots being filled. */
+    private void spill(boolean last) throws IOException {
+        long end = next.get();
+        long from = spilled;
+        long deadline = System.nanoTime() + 1_000_000_000L;
+        for (long seq = from; seq < end; seq++) {
+            int i = (int) seq & MASK;
+            while (published.get(i) != seq) {
+                // A writer claimed this number and has not published yet: a few stores away, so
+                // the next round takes it, and the last round waits for it.
+                if (!last) {
+                    spilled = seq;
+                    return;
+                }
+                if (System.nanoTime() > deadline) throw new IOException("record " + seq + " was never completed");
+                Thread.yield();
+            }
+            notesUntil(seq);
+            format(seq, i);
+            names[i] = null;
+            published.lazySet(i, -1);
+            // Published now and then, not per record: writers read it on every record, and a
+            // line that changes under them costs each of them a cache miss.
+            if ((seq & 1023) == 1023) spilled = seq + 1;
+        }
+        spilled = end;
+        notesUntil(end);
+    }
+
+    /** Writes the notes taken before record {@code seq} was claimed; they count as no record. */
+    private void notesUntil(long seq) throws IOException {
+        for (Object[] n; (n = notes.peek()) != null && (Long) n[0] <= seq; notes.poll()) {
+            line.setLength(0);
+            line.append("# ").append((String) n[1]).append('\n');
+            spill.add(line, false);
+        }
+    }
+
+    /** One row into the file, allocating nothing where the thread's name is ASCII. */
+    private void format(long seq, int i) throws IOException {
+        line.setLength(0);
+        line.append(seq).append(',').append(KINDS[kinds[i]].label).append(",0x");
+        int port = ports[i];
+        boolean digit = false;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            int d = port >>> shift & 0xF;
+            if (d != 0 || digit || shift == 0) {
+                line.append((char) HEX[d]);
+                digit = true;
+            }
+        }
+        line.append(',').append(values[i]).append(',').append(befores[i]).append(',').append(afters[i]).append(',');
+        JournalFile.appendCsvField(line, names[i]);
+        // asked_ns: when the write was asked for; for a 0 or a reset, when the 0 was due.
+        line.append(',').append(askeds[i]).append('\n');
+        spill.add(line, true);
+    }
+}

@@ -1,0 +1,358 @@
+// SPDX-License-Identifier: Apache-2.0
+package tavlin.internal.journal;
+
+import java.io.IOException;
+import java.lang.management.ManagementFactory;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.FileAlreadyExistsException;
+import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.StandardOpenOption;
+import java.util.List;
+import tavlin.internal.Streams;
+import tavlin.internal.Version;
+import tavlin.internal.diag.Diagnostics;
+import tavlin.internal.order.Pulses;
+import tavlin.internal.order.Shutdown;
+import tavlin.internal.order.Writes;
+
+/**
+ * Internal: the journal's file, and the one journal of this class loader. The file is made anew,
+ * never opened where it exists, never through a link, and never in a folder that someone else
+ * may write to: a privileged process writes it, at a path that someone else may have named.
+ *
+ * <p>The format is {@link JournalFormat}'s; the comment lines this class writes before the header
+ * are a wall-clock anchor, where the writes ran, and what the diagnostics found.
+ */
+public final class JournalFile {
+    /** How many numbered names the property tries when the name it gives is taken. */
+    private static final int NUMBERED = 99;
+
+    /** The system property that starts a journal at the first use of {@code tavlin.Port}. */
+    public static final String PROPERTY = "tavlin.journal";
+
+    private static JournalBuffer buffer;
+    private static Path file;
+    /** Whether the journal that is on was started by the system property, not by the program. */
+    private static boolean byProperty;
+    private static boolean hooked;
+    /** Why the property's journal could not start; null where it did, or none was asked for. */
+    private static String propertyFailure;
+    /** Why the last journal stopped without every record, once its stop has said so. */
+    private static String stoppedFailure;
+
+    private JournalFile() {}
+
+    /**
+     * Starts the journal that the system property names, if it is set and no journal is on. It
+     * never throws, since the first use of {@code tavlin.Port} calls it: a failure is printed
+     * once, on one line, and {@link #propertyFailure()} keeps it for {@code requireAccess}.
+     */
+    public static synchronized void startFromProperty() {
+        String name;
+        try {
+            name = System.getProperty(PROPERTY);
+        } catch (SecurityException e) {
+            return;
+        }
+        if (name == null || buffer != null || propertyFailure != null) return;
+        try {
+            Path made = open(name, true, null);
+            byProperty = true;
+            if (!made.equals(Paths.get(name).toAbsolutePath())) {
+                System.err.println("tavlin: " + name + " exists already, so the journal goes to " + made);
+            }
+        } catch (RuntimeException e) {
+            propertyFailure = "the journal that -D" + PROPERTY + " names was not started: " + e.getMessage();
+            System.err.println("tavlin: " + propertyFailure);
+        }
+    }
+
+    /**
+     * Why the journal that the system property names could not start.
+     *
+     * @return the reason and its remedy, or null where it started or none was asked for
+     */
+    public static synchronized String propertyFailure() {
+        return propertyFailure;
+    }
+
+    /**
+     * Why the journal lost records: its spill failed while it is on, or the last one stopped
+     * without every record.
+     *
+     * @return the file, the cause and what was lost, or null where nothing was
+     */
+    public static synchronized String failure() {
+        if (buffer != null && buffer.failure() != null) {
+            return "the journal " + file + " failed (" + buffer.failure() + "), and its records are dropped from then on;"
+                    + " the writes still reach the ports; free room where " + file.getParent() + " lies, or name a journal"
+                    + " on another disk";
+        }
+        return stoppedFailure;
+    }
+
+    /**
+     * The program's own {@code Journal.start}. Where the system property's journal is on (as under
+     * {@code scripts/record}), this one takes over from it: that file ends with a line
+     * {@code # continued in FILE}, and this one starts with {@code # continues FILE}, so a reader
+     * of the first finds the second. The property's journal is started first where it has not
+     * been yet, so that the pointer is there whichever comes first.
+     *
+     * @param name the file to make
+     * @return the file made
+     * @throws IllegalArgumentException as {@link #start(String, boolean)}
+     * @throws IllegalStateException where the program has started a journal that is still on
+     */
+    public static synchronized Path startByProgram(String name) {
+        startFromProperty();
+        if (buffer == null || !byProperty) return start(name, false);
+        JournalBuffer old = buffer;
+        Path oldFile = file;
+        Path made = open(name, false, oldFile);
+        byProperty = false;
+        String lost = old.close(2000, "# continued in " + csvLine(made.toString()));
+        System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
+                + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
+        return made;
+    }
+
+    /**
+     * Starts the journal into {@code name}, which must not exist yet.
+     *
+     * @param name the file to make
+     * @param numbered whether a taken name is followed by NAME-2, NAME-3 and so on, as for the
+     *     system property, which a second class loader of the same JVM reads again
+     * @return the file made
+     * @throws IllegalArgumentException if the name is not a path, its folder does not exist, is a
+     *     link or may be replaced by others, or the file exists
+     * @throws IllegalStateException if a journal is already on in this class loader, or the file
+     *     cannot be made
+     */
+    public static synchronized Path start(String name, boolean numbered) {
+        if (buffer != null) {
+            throw new IllegalStateException("the journal is already on, into " + file + "; stop it first");
+        }
+        Path made = open(name, numbered, null);
+        byProperty = false;
+        return made;
+    }
+
+    /** Makes the file, writes its header and puts its buffer in place of the one that is on. */
+    private static Path open(String name, boolean numbered, Path continues) {
+        Path path = safePath(name);
+        FileChannel out = null;
+        for (int n = 1; out == null; n++) {
+            Path candidate = n == 1 ? path : numbered(path, n);
+            try {
+                out = FileChannel.open(candidate, StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE, StandardOpenOption.READ,
+                        LinkOption.NOFOLLOW_LINKS);
+                path = candidate;
+            } catch (FileAlreadyExistsException e) {
+                if (!numbered || n >= NUMBERED) {
+                    throw new IllegalArgumentException("journal " + candidate + " exists already; a journal is never"
+                            + " written over: name a new file");
+                }
+            } catch (IOException | SecurityException e) {
+                throw new IllegalStateException("cannot make the journal " + candidate + ": " + e.getMessage()
+                        + "; name a file in a folder this process may write to");
+            }
+        }
+        JournalBuffer made;
+        try {
+            ByteBuffer h = ByteBuffer.wrap(header(continues).getBytes(StandardCharsets.UTF_8));
+            while (h.hasRemaining()) out.write(h);
+            made = new JournalBuffer(path, out);
+        } catch (IOException e) {
+            try {
+                out.close();
+            } catch (IOException ignored) {
+                // The header's failure is the one to report.
+            }
+            throw new IllegalStateException("cannot write the journal " + path + ": " + e.getMessage()
+                    + "; free room where " + path.getParent() + " lies, or name a file on another disk");
+        }
+        buffer = made;
+        file = path;
+        stoppedFailure = null;
+        Writes.sink(made);
+        if (!hooked) {
+            Shutdown.afterResets(JournalFile::stop);
+            hooked = true;
+        }
+        return path;
+    }
+
+    /**
+     * Stops the journal, writing out every record taken; does nothing where none is on. It first
+     * waits for the pulses that stand or wait to write their 0s, for at most the shutdown hook's
+     * limit, so that the journal holds the 0 of every code it holds.
+     *
+     * @throws IllegalStateException if the journal failed or lost records; the file holds every
+     *     record until then and, where the disk allows, a last line saying how many were lost
+     */
+    public static synchronized void stop() {
+        if (buffer == null) return;
+        Pulses pulses = Pulses.sharedIfMade();
+        if (pulses != null) pulses.awaitPulsesEnded(Shutdown.LIMIT_NANOS);
+        Writes.sink(null);
+        JournalBuffer b = buffer;
+        buffer = null;
+        file = null;
+        byProperty = false;
+        String lost = b.close(2000, null);
+        if (lost != null) {
+            stoppedFailure = lost;
+            throw new IllegalStateException(lost);
+        }
+    }
+
+    /**
+     * Writes out and flushes what the journal holds, waiting up to 1 s: for where no hook of
+     * Tavlin's will do it at the JVM's end. Does nothing where no journal is on.
+     */
+    public static synchronized void flush() {
+        if (buffer != null) buffer.flush(1000);
+    }
+
+    /**
+     * The file of the journal that is on, or null.
+     *
+     * @return the path, or null where no journal is on
+     */
+    public static synchronized Path file() {
+        return file;
+    }
+
+    /** A CSV field: quoted where it holds a comma, a quote or a line break. */
+    public static String csvField(String s) {
+        StringBuilder b = new StringBuilder(s.length() + 2);
+        appendCsvField(b, s);
+        return b.toString();
+    }
+
+    /** {@link #csvField} into {@code b}, allocating nothing where the field needs no quotes. */
+    static void appendCsvField(StringBuilder b, String s) {
+        if (s.indexOf(',') < 0 && s.indexOf('"') < 0 && s.indexOf('\n') < 0 && s.indexOf('\r') < 0) {
+            b.append(s);
+            return;
+        }
+        b.append('"').append(s.replace("\"", "\"\"").replace("\r", " ").replace("\n", " ")).append('"');
+    }
+
+    /**
+     * Refuses a file that someone else could plant or swap: the file must not exist (it is made
+     * with CREATE_NEW, never through a link), and its folder must be no link, belong to this
+     * process's user, root or the user who ran sudo, and be writable by others only where it is
+     * sticky, as /tmp is, so that they cannot remove or rename what this process made. Links
+     * further up the path are the machine's own layout.
+     */
+    private static Path safePath(String name) {
+        Path path;
+        try {
+            path = Paths.get(name).toAbsolutePath();
+        } catch (InvalidPathException e) {
+            throw new IllegalArgumentException("journal " + name + " is not a path: " + e.getReason());
+        }
+        Path folder = path.getParent();
+        if (folder == null || !Files.isDirectory(folder)) {
+            throw new IllegalArgumentException("journal " + path + ": the folder " + folder + " does not exist; make it first");
+        }
+        if (Files.isSymbolicLink(path)) {
+            throw new IllegalArgumentException("journal " + path + " is a symbolic link, and a journal is never written"
+                    + " through one; name a new file");
+        }
+        if (Files.isSymbolicLink(folder)) {
+            throw new IllegalArgumentException("journal " + path + ": the folder " + folder + " is a symbolic link, which"
+                    + " whoever may change it could point elsewhere; name the file in the folder it points to" + instead());
+        }
+        int mode;
+        long owner;
+        try {
+            mode = (Integer) Files.getAttribute(folder, "unix:mode", LinkOption.NOFOLLOW_LINKS);
+            owner = ((Integer) Files.getAttribute(folder, "unix:uid", LinkOption.NOFOLLOW_LINKS)) & 0xFFFFFFFFL;
+        } catch (IOException | UnsupportedOperationException | IllegalArgumentException | ClassCastException | SecurityException e) {
+            throw new IllegalArgumentException("journal " + path + ": cannot read who owns " + folder + " and may write"
+                    + " to it (" + e + "); name a file in a folder of a local disk" + instead());
+        }
+        Long me = effectiveUid();
+        String sudo = System.getenv("SUDO_UID");
+        boolean trusted = owner == 0 || me == null || owner == me || sudo != null && sudo.trim().equals(Long.toString(owner));
+        if (!trusted) {
+            throw new IllegalArgumentException("journal " + path + ": the folder " + folder + " belongs to user " + owner
+                    + ", not to this process's user, root or the user who ran sudo, and that user could replace the file;"
+                    + " name a file in a folder of your own" + instead());
+        }
+        boolean othersWrite = (mode & 0022) != 0;
+        boolean sticky = (mode & 01000) != 0;
+        if (othersWrite && !sticky) {
+            throw new IllegalArgumentException("journal " + path + ": others may write to the folder " + folder + ", which is"
+                    + " not sticky, and so could replace or plant the file; name a file in a folder only its owner can write"
+                    + " to, or in a sticky one" + instead());
+        }
+        return path;
+    }
+
+    /** The folders to name instead: the user's home and /tmp, where they exist. */
+    private static String instead() {
+        String home;
+        try {
+            home = System.getProperty("user.home");
+        } catch (SecurityException e) {
+            home = null;
+        }
+        return home != null && !home.isEmpty() && Files.isDirectory(Paths.get(home)) ? ", such as " + home + " or /tmp"
+                : ", such as /tmp";
+    }
+
+    /** This process's effective user, from /proc/self/status; null where it cannot be read. */
+    private static Long effectiveUid() {
+        try {
+            for (String line : Streams.text(Paths.get("/proc/self/status")).split("\n")) {
+                if (line.startsWith("Uid:")) return Long.parseLong(line.substring(4).trim().split("\\s+")[1]);
+            }
+        } catch (IOException | RuntimeException e) {
+            // No /proc: the owner rule cannot be judged, and the mode rule still holds.
+        }
+        return null;
+    }
+
+    private static Path numbered(Path path, int n) {
+        String name = path.getFileName().toString();
+        int dot = name.lastIndexOf('.');
+        String numbered = dot > 0 ? name.substring(0, dot) + "-" + n + name.substring(dot) : name + "-" + n;
+        return path.resolveSibling(numbered);
+    }
+
+    private static String header(Path continues) {
+        StringBuilder h = new StringBuilder(JournalFormat.MAGIC).append('\n');
+        // Read together, so that the journal lines up with an experiment's own wall-clock log.
+        long nano = System.nanoTime();
+        long wall = System.currentTimeMillis();
+        h.append("# anchor wall_ms=").append(wall).append(" nano_ns=").append(nano).append('\n');
+        h.append("# process ").append(csvLine(ManagementFactory.getRuntimeMXBean().getName()))
+                .append(", Java ").append(System.getProperty("java.version"))
+                .append(", Tavlin ").append(Version.VERSION)
+                .append(", class loader ").append(Integer.toHexString(System.identityHashCode(JournalFile.class.getClassLoader())))
+                .append('\n');
+        h.append("# started on thread ").append(csvLine(Thread.currentThread().getName())).append('\n');
+        if (continues != null) h.append("# continues ").append(csvLine(continues.toString())).append('\n');
+        List<Diagnostics.Finding> found = Diagnostics.ofThisProcess().find();
+        boolean certain = false;
+        for (Diagnostics.Finding o : found) {
+            certain |= o.certain();
+            h.append("# obstacle ").append(o.certain() ? "certain: " : "may: ").append(csvLine(o.text())).append('\n');
+        }
+        h.append("# certain-obstacle: ").append(certain ? "yes" : "no").append('\n');
+        return h.append(JournalFormat.header()).append('\n').toString();
+    }
+
+    static String csvLine(String s) {
+        return s.replace('\n', ' ').replace('\r', ' ');
+    }
+}

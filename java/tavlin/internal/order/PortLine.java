@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: Apache-2.0
+package tavlin.internal.order;
+
+import java.util.ArrayDeque;
+import java.util.concurrent.locks.LockSupport;
+import tavlin.internal.journal.JournalFile;
+
+/**
+ * Internal: one port's place in {@link Pulses}' order, guarded by its lock. {@link #waiting}
+ * holds, in call order, the pulses that have not started and the plain writes that wait for
+ * them: each goes only when everything before it has, so that no later call overtakes it.
+ *
+ * <p>The writes due on this one port are made here too ({@link #step}), while {@link Pulses}
+ * keeps what spans the ports: the lock, the thread that runs every line, and the JVM's end.
+ */
+final class PortLine {
+    /** A pulse, or a plain write that waits its turn. Guarded by the lock, except the final and volatile fields. */
+    static final class Pulse {
+        final int code; // a plain write's value
+        final long hold;
+        /** A plain write: its own thread writes it once it heads the line and nothing stands. */
+        final boolean plain;
+        final Thread caller;
+        /**
+         * The moment it was asked for, by System.nanoTime(): the call's, or for a scheduled
+         * pulse the moment named. No code starts before it; the journal's asked_ns.
+         */
+        final long asked;
+        long onset; // planned while it waits, then the real one
+        long zeroAt;
+        boolean dropped;
+        /** Set once, after dropped: the 0 was written, or the pulse dropped, or the write made. */
+        volatile boolean done;
+        /** Unparked once done is set: the caller of a pulse that waits for its 0. */
+        Thread waiter;
+
+        Pulse(int code, long hold, boolean plain, Thread caller, long asked) {
+            this.code = code;
+            this.hold = hold;
+            this.plain = plain;
+            this.caller = caller;
+            this.asked = asked;
+        }
+
+        /**
+         * Waits for the pulse's 0 without the order's lock, on the flag the writing thread sets
+         * and the park it ends: the shallowest wait there is, so that a caller near its stack's
+         * limit is not told of an overflow after its pulse was sent. Where even the park
+         * overflows, it spins on the flag. An interrupt does not end the wait; the flag is set
+         * again afterwards.
+         */
+        void awaitDone() {
+            boolean interrupted = false;
+            while (!done) {
+                try {
+                    LockSupport.park(this);
+                    interrupted |= Thread.interrupted();
+                } catch (StackOverflowError e) {
+                    while (!done) {
+                        // No call here: nothing in this loop needs stack.
+                    }
+                }
+            }
+            if (interrupted) {
+                try {
+                    Thread.currentThread().interrupt();
+                } catch (StackOverflowError e) {
+                    // At the stack's limit the flag is lost, not the pulse's outcome.
+                }
+            }
+        }
+
+        /** Marks it done, its 0 written or it dropped, and lets its waiting caller go. */
+        void settle(boolean dropped) {
+            this.dropped = dropped;
+            done = true;
+            if (waiter != null) LockSupport.unpark(waiter);
+        }
+
+        /** The pulse as the journal's comment lines name it. */
+        String describe(int port) {
+            return "pulse port=0x" + Integer.toHexString(port) + " code=" + code + " hold_ms=" + hold / 1e6
+                    + " thread=" + JournalFile.csvField(caller.getName());
+        }
+    }
+
+    final int port;
+    Pulse standing;
+    final ArrayDeque<Pulse> waiting = new ArrayDeque<>();
+    boolean busy;
+    boolean rested; // whether freeAt holds: a 0 of this order was written here
+    long freeAt; // the next code may start at or after this
+
+    PortLine(int port) {
+        this.port = port;
+    }
+
+    /**
+     * Where a pulse admitted now will start: a hold after the 0 of the last one in line, which
+     * comes a hold after its onset. Saturates rather than wrap: behind a hold near 2^63 ns the
+     * next is planned at the latest time nanoTime can name from now.
+     */
+    long nextOnset(long now) {
+        Pulse last = waiting.isEmpty() ? standing : waiting.peekLast();
+        long ahead = last != null ? plus(plus(last.onset - now, last.hold), last.hold) : freeAt - now;
+        return ahead > 0 ? now + ahead : now;
+    }
+
+    private static long plus(long a, long b) {
+        return a > Long.MAX_VALUE - b ? Long.MAX_VALUE : a + b;
+    }
+
+    /**
+     * When the next write of this order is due here: the standing code's 0, else the code that
+     * heads the line, once the rest after the last 0 is over and its own moment has come. Only
+     * a scheduled pulse's moment lies ahead; any other's was its call.
+     */
+    long due() {
+        if (standing != null) return standing.zeroAt;
+        Pulse head = waiting.peekFirst();
+        if (head == null) return freeAt;
+        return rested && freeAt - head.asked > 0 ? freeAt : head.asked;
+    }
+
+    /** Whether a plain write heads the line with nothing standing: its turn, on its own thread. */
+    boolean writersTurn() {
+        Pulse head = waiting.peekFirst();
+        return standing == null && head != null && head.plain;
+    }
+
+    /** Takes the port from plain writes: no new one starts, and the ones in flight end first. */
+    void own(Claims claims) {
+        if (!busy) {
+            claims.own(port);
+            busy = true;
+        }
+        claims.awaitWrite(port);
+    }
+
+    /** Gives the port back to plain writes once no pulse stands or waits there. */
+    void release(Claims claims) {
+        if (busy && standing == null && waiting.isEmpty()) {
+            claims.release(port);
+            busy = false;
+        }
+    }
+
+    /** Writes the pulse's code, which then stands here until its 0 is due. */
+    void stand(Out out, Pulse p) {
+        p.onset = out.timed(Writes.Kind.CODE, port, p.code, p.asked);
+        p.zeroAt = p.onset + p.hold;
+        standing = p;
+    }
+
+    /**
+     * Writes what is due here: the standing pulse's 0, then the next code, unless the order is
+     * {@code closing}. Returns whether anything moved.
+     */
+    boolean step(Out out, boolean closing) {
+        boolean moves = false;
+        Pulse p = standing;
+        if (p != null && System.nanoTime() - p.zeroAt >= 0) {
+            long at;
+            try {
+                // Asked for at the end of its hold: the journal shows how late the 0 came.
+                at = out.timed(Writes.Kind.ZERO, port, 0, p.zeroAt);
+            } catch (RuntimeException | Error e) {
+                at = System.nanoTime();
+            }
+            standing = null;
+            rested = true;
+            freeAt = at + p.hold;
+            p.settle(false);
+            moves = true;
+        }
+        if (standing == null && !waiting.isEmpty() && !writersTurn() && !closing && System.nanoTime() - due() >= 0) {
+            Pulse next = waiting.poll();
+            try {
+                stand(out, next);
+            } catch (RuntimeException | Error e) {
+                next.settle(true);
+            }
+            moves = true;
+        }
+        return moves;
+    }
+
+    /** At the shutdown hook's limit: a reset 0 where a code still stands. */
+    void reset(Out out) {
+        if (standing == null) return;
+        try {
+            // Due, as any 0, at the end of the hold, which the reset cuts: it comes before that.
+            out.timed(Writes.Kind.RESET, port, 0, standing.zeroAt);
+        } catch (RuntimeException | Error e) {
+            // Nothing more can be done for this port as the JVM ends.
+        }
+        standing.settle(false);
+        standing = null;
+    }
+}

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: Apache-2.0
+package tavlin.internal.order;
+
+import java.util.concurrent.locks.LockSupport;
+import tavlin.Port;
+
+/**
+ * ExitPathsTest's program, run in its own JVM under the stand-in ioperm that stamps each call:
+ * pulses stand, wait and keep coming while the JVM ends by the way its argument names, or are
+ * called from the program's own shutdown hook before any other use of Port.
+ */
+public final class ExitProgram {
+    static final int P = 0x378, Q = 0x278;
+
+    private ExitProgram() {}
+
+    public static void main(String[] args) {
+        if (args[0].equals("own-hook")) {
+            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                attempt("startPulse", () -> Port.startPulse(P, 9, 50));
+                attempt("pulse", () -> Port.pulse(P, 10, 50));
+            }));
+            return;
+        }
+        // A thread that keeps pulsing through the exit; daemon, so that main's return ends the JVM.
+        Thread steady = daemon("steady", () -> {
+            while (true) Port.pulse(Q, 7, 7);
+        });
+        for (int code = 1; code <= 4; code++) Port.startPulse(P, code, 400);
+        Thread waiting = daemon("waiting", () -> Port.pulse(P, 5, 400));
+        while (waiting.getState() != Thread.State.WAITING || steady.getState() == Thread.State.NEW) Thread.yield();
+        System.out.println("standing");
+        LockSupport.parkNanos(args[0].equals("signal") ? 60_000_000_000L : 100_000_000L);
+        switch (args[0]) {
+            case "exit" -> System.exit(0);
+            case "throw" -> throw new IllegalStateException("main ends by an uncaught exception");
+            default -> { }
+        }
+    }
+
+    private static Thread daemon(String name, Runnable r) {
+        Thread t = new Thread(() -> attempt(name, r), name);
+        t.setDaemon(true);
+        t.start();
+        return t;
+    }
+
+    private static void attempt(String what, Runnable r) {
+        try {
+            r.run();
+            System.out.println(what + " returned");
+        } catch (IllegalStateException e) {
+            System.out.println(what + " threw: " + e.getMessage());
+        }
+    }
+}
