@@ -7,12 +7,16 @@
 # and notices, which work anywhere. Each package is staged in a folder of its own, named for its
 # component: the API pages are the main one's, Unspecified.
 # CPackDeb needs file to read the ELF files, and without dpkg-dev's dpkg-shlibdeps it would make the
-# package with no Depends at all: both are asked for here, by their Debian package names.
+# package with no Depends at all: both are asked for here, by their Debian package names. Only
+# PATH counts, as for the tools dpkg-shlibdeps itself runs: a copy in /usr/bin that PATH leaves
+# out would pass this check and still give a package with no Depends (TavlinDebianCheck.cmake
+# catches that too).
 set(_tavlin_missing "")
 foreach(_tool_package IN ITEMS file=file dpkg-shlibdeps=dpkg-dev)
   string(REPLACE "=" ";" _tool_package "${_tool_package}")
   list(GET _tool_package 0 _tool)
-  find_program(_tavlin_found_${_tool} "${_tool}")
+  find_program(_tavlin_found_${_tool} "${_tool}" NO_CACHE NO_PACKAGE_ROOT_PATH NO_CMAKE_PATH
+    NO_CMAKE_ENVIRONMENT_PATH NO_CMAKE_SYSTEM_PATH NO_CMAKE_INSTALL_PREFIX)
   if(NOT _tavlin_found_${_tool})
     list(GET _tool_package 1 _package)
     list(APPEND _tavlin_missing "${_package}")

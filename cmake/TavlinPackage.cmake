@@ -69,4 +69,5 @@ timing on request.
 
 Load it with: pkg load tavlin")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TavlinDebianStage.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TavlinDebianCheck.cmake")
 include(CPack)
