@@ -30,7 +30,7 @@ public final class ScheduledRun {
         System.out.print(csv(seed, frames));
     }
 
-    static String csv(long seed, int frames) {
+    public static String csv(long seed, int frames) {
         Random random = new Random(seed);
         StringBuilder out = new StringBuilder(JournalFormat.MAGIC).append('\n');
         out.append("# anchor wall_ms=1766534400000 nano_ns=").append(START).append('\n');

@@ -23,7 +23,7 @@ public final class TrialBlock {
         System.out.print(csv(seed, trials));
     }
 
-    static String csv(long seed, int trials) {
+    public static String csv(long seed, int trials) {
         Random random = new Random(seed);
         StringBuilder out = new StringBuilder("time_ms,port,value\n");
         line(out, -17_393_792, 0xAA);

@@ -9,6 +9,16 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
+import recorder.capture.Capture;
+import recorder.capture.StartMark;
+import recorder.model.JournalReader;
+import recorder.model.Recording;
+import recorder.model.Text;
+import recorder.picture.Plot;
+import recorder.report.Compare;
+import recorder.report.Events;
+import recorder.report.Report;
+import recorder.report.Verdict;
 import tavlin.internal.journal.JournalFormat;
 
 /**
@@ -101,7 +111,7 @@ public final class Main {
         Options o = Options.parse(args);
         Recording recording;
         if (mode.equals("record")) {
-            recording = StartMark.of(Capture.collect(o.rest.stream().map(Path::of).toList(), 120_000_000_000L), o.start);
+            recording = StartMark.of(Capture.collect(o.rest.stream().map(Path::of).toList(), Options::portOf, 120_000_000_000L), o.start);
         } else if (mode.equals("compare")) {
             recording = Recording.read(List.of(Path.of(o.rest.get(0))));
             o.journals.addAll(o.rest.subList(1, o.rest.size()));

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import recorder.model.Recording;
+import recorder.model.Trace;
 import tavlin.internal.journal.JournalFormat;
 
 /**
@@ -14,9 +16,9 @@ import tavlin.internal.journal.JournalFormat;
  * machine's own clock; the recorder stamps a byte when the host reads it from QEMU's socket. So
  * where the two disagree beyond the recorder's stated error, its stamp is the one that is off.
  */
-final class Compare {
+public final class Compare {
     /** The bytes of each port paired with the journal's writes, in order. */
-    static final class Pairing {
+    public static final class Pairing {
         final Recording recording, journal;
         final Map<Integer, Trace> recorded = new HashMap<>(), journalled = new HashMap<>();
         /** Per port: for each recorded byte the journal write it is, or -1; and the reverse. */
@@ -47,7 +49,7 @@ final class Compare {
     private Compare() {}
 
     /** Pairs in order of values: a recorded byte the journal lacks (a raw ParallelTavlin write, another program) is skipped. */
-    static Pairing pair(Recording recording, Recording journal) {
+    public static Pairing pair(Recording recording, Recording journal) {
         Pairing p = new Pairing(recording, journal);
         for (int port : recording.ports) {
             if (!journal.ports.contains(port)) continue;
@@ -90,7 +92,7 @@ final class Compare {
         return rows;
     }
 
-    static String text(Pairing p, long hold, boolean all) {
+    public static String text(Pairing p, long hold, boolean all) {
         StringBuilder out = new StringBuilder();
         for (String gap : gaps(p)) Report.para(out, "", "the journal is not whole: " + gap);
         for (int port : p.journal.ports) {

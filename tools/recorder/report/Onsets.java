@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
+import recorder.model.Recording;
+import recorder.model.Trace;
 import tavlin.internal.journal.JournalFormat;
 
 /**
@@ -14,26 +16,26 @@ import tavlin.internal.journal.JournalFormat;
  * a pulse's code, and a plain write of a value other than 0. A recording's stamps and a journal of
  * version 1 carry no asked moment, and no lateness is ever made up for them.
  */
-final class Onsets {
+public final class Onsets {
     /** One code: its byte's earliest time (ns from the first write), value, and lateness by after_ns and by before_ns. */
-    record Onset(long time, int value, long late, long least) {
+    public record Onset(long time, int value, long late, long least) {
         String text() {
             return String.format("%s at %s ms: %s ms late", Trace.code(value), Trace.ms(time), Trace.ms(late));
         }
     }
 
     /** What the lateness of one port's codes comes to, in ns; worst is the largest. */
-    record Stats(int count, double median, long p99, long worst) {}
+    public record Stats(int count, double median, long p99, long worst) {}
 
     private Onsets() {}
 
     /** Whether the source records the moment of every write: a journal of version 2 or later, and nothing else. */
-    static boolean judged(Recording recording) {
+    public static boolean judged(Recording recording) {
         return recording.journal != null && recording.journal.asked();
     }
 
     /** Why no lateness can be judged, or null where it can. */
-    static String unjudged(Recording recording) {
+    public static String unjudged(Recording recording) {
         if (judged(recording)) return null;
         if (recording.journal == null) {
             return "a recording's stamps say when each byte arrived, not when it was asked for; a journal of the run of version 2 says that";
@@ -43,7 +45,7 @@ final class Onsets {
     }
 
     /** The port's codes in order of time; none where the source records no asked moment. */
-    static List<Onset> of(Recording recording, int port) {
+    public static List<Onset> of(Recording recording, int port) {
         List<Onset> onsets = new ArrayList<>();
         if (!judged(recording)) return onsets;
         for (Recording.Sample s : recording.samples) {
@@ -55,11 +57,11 @@ final class Onsets {
     }
 
     /** The lateness of each, ascending. */
-    static long[] sorted(List<Onset> onsets) {
+    public static long[] sorted(List<Onset> onsets) {
         return onsets.stream().mapToLong(Onset::late).sorted().toArray();
     }
 
-    static Stats stats(List<Onset> onsets) {
+    public static Stats stats(List<Onset> onsets) {
         long[] late = sorted(onsets);
         int n = late.length;
         if (n == 0) return new Stats(0, 0, 0, 0);
@@ -68,12 +70,12 @@ final class Onsets {
     }
 
     /** The codes later than bound ns, in order of time. */
-    static List<Onset> later(List<Onset> onsets, long bound) {
+    public static List<Onset> later(List<Onset> onsets, long bound) {
         return onsets.stream().filter(o -> o.late() > bound).toList();
     }
 
     /** The codes on the port before their moment, for sure: the call had returned before it. */
-    static List<Onset> early(List<Onset> onsets) {
+    public static List<Onset> early(List<Onset> onsets) {
         return onsets.stream().filter(o -> o.late() < 0).toList();
     }
 

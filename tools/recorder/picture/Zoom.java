@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.picture;
 
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -8,6 +8,8 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.TreeSet;
+import recorder.model.Trace;
+import recorder.report.Report;
 
 /**
  * Zoom panels on the places where a marker is at risk, since the overview cannot resolve a pulse

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.capture;
 
 import java.io.IOException;
 import java.net.StandardProtocolFamily;
@@ -17,6 +17,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Iterator;
 import java.util.List;
+import java.util.function.ToIntFunction;
 
 /**
  * The host side of machine/run --record: one client on each of QEMU's sockets, stamping every
@@ -28,7 +29,7 @@ import java.util.List;
  * read as each comes instead of sharing the stamp of one late read. Its cost is then a share of
  * one processor that grows with the bytes, never a processor per socket.
  */
-final class Capture {
+public final class Capture {
     /** How long the reader polls after the last byte before it blocks again: a burst's spacing. */
     private static final long SPIN_NANOS = 200_000;
     /** How often the sockets QEMU has not made yet are looked for. */
@@ -62,14 +63,15 @@ final class Capture {
      * Collects from every socket at once (the recorder's record mode), until QEMU has closed each; throws the first socket's
      * failure, in the order given, once every other has ended. QEMU makes the sockets one after
      * the other, each once the one before has its client, so those not there yet are looked for
-     * between reads, each for up to waitNanos from the call.
+     * between reads, each for up to waitNanos from the call. portOf names each socket's port: its
+     * caller owns machine/run's naming of the sockets.
      */
-    static List<Stream> collect(List<Path> sockets, long waitNanos) throws IOException {
+    public static List<Stream> collect(List<Path> sockets, ToIntFunction<Path> portOf, long waitNanos) throws IOException {
         long deadline = System.nanoTime() + waitNanos;
         List<Stream> streams = new ArrayList<>();
         List<Awaited> waiting = new ArrayList<>();
         for (Path socket : sockets) {
-            Stream s = new Stream(Options.portOf(socket));
+            Stream s = new Stream(portOf.applyAsInt(socket));
             streams.add(s);
             waiting.add(new Awaited(socket, s));
         }

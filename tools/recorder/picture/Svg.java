@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.picture;
 
 import java.util.HashSet;
 import java.util.LinkedHashMap;
@@ -8,9 +8,9 @@ import java.util.Map;
 import java.util.Set;
 
 /** SVG text for the pictures: a few shapes, numbers formatted alike everywhere, so that output is byte-stable. */
-final class Svg {
+public final class Svg {
     static final String INK = "#222", GREY = "#777", FAINT = "#e6e6e6";
-    static final String LOGGED = "#8a8f98", MERGED = "#e07b00", MISSED = "#d62020", GOOD = "#1b7a36";
+    public static final String LOGGED = "#8a8f98", MERGED = "#e07b00", MISSED = "#d62020", GOOD = "#1b7a36";
     /** Codes are told apart by colour as well as by row: none of these is the red or orange of a problem. */
     private static final String[] CODES = {"#1f5fa8", "#2a9d3c", "#7b3fa6", "#8c5a2b", "#0f9db0", "#c2409a", "#5a6b1f", "#3d3d9e",
         "#4f8fcf", "#6aa84f", "#a67bc4", "#b8864b", "#40bfcf", "#e07ac0", "#8a9a3f", "#7070c8"};

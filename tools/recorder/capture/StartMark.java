@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.capture;
 
 import java.util.ArrayList;
 import java.util.List;
+import recorder.model.Recording;
 
 /**
  * The start mark: scripts/record has the guest write a byte to the start port as the command
  * starts and another as it ends. Here the sockets' raw nanoTime stamps become a recording timed
  * from the first of those marks.
  */
-final class StartMark {
+public final class StartMark {
     private StartMark() {}
 
     /**
      * @param start the port whose first byte marks the command's start and whose second its end;
      *     its bytes are not part of the recording
      */
-    static Recording of(List<Capture.Stream> streams, int start) {
+    public static Recording of(List<Capture.Stream> streams, int start) {
         Capture.Stream marks = streams.stream().filter(s -> s.port == start).findFirst()
                 .orElseThrow(() -> new IllegalArgumentException("no socket for the start port 0x" + Integer.toHexString(start)));
         if (marks.size == 0) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import java.util.ArrayList;
 import java.util.List;
+import recorder.model.Recording;
+import recorder.model.Trace;
 import tavlin.internal.journal.JournalFormat;
 
 /**

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import java.time.Instant;
 import java.util.ArrayList;
@@ -9,13 +9,16 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.TreeSet;
 import java.util.stream.Collectors;
+import recorder.model.JournalReader;
+import recorder.model.Recording;
+import recorder.model.Trace;
 
 /**
  * The recording as text that fits a terminal: for each port a few lines of summary, one line per
  * rate with the markers logged, merged and missed, then the first problems; every event only
  * with --all (or as CSV with --events).
  */
-final class Report {
+public final class Report {
     static final String RULE = """
               rule: a recorder samples the 8 lines every 1/RATE s and logs a marker when the value it
               samples changes to a code other than 0. The two-sample rule: a recorder that logs a code
@@ -34,18 +37,18 @@ final class Report {
      * What the analysis is asked: the rates to judge by, the hold asked for (ns, or -1), every
      * event or a summary, and the bound on a code's lateness (ns, or -1: none).
      */
-    record Settings(List<Double> rates, long holdNanos, boolean all, long lateNanos) {
-        Settings {
+    public record Settings(List<Double> rates, long holdNanos, boolean all, long lateNanos) {
+        public Settings {
             rates = List.copyOf(new TreeSet<>(rates));
         }
 
-        Settings(List<Double> rates, long holdNanos, boolean all) {
+        public Settings(List<Double> rates, long holdNanos, boolean all) {
             this(rates, holdNanos, all, -1);
         }
     }
 
     /** One problem, once, with the rates at which it is one. */
-    record Problem(Trace.Flag flag, List<Double> rates) {}
+    public record Problem(Trace.Flag flag, List<Double> rates) {}
 
     private Report() {}
 
@@ -54,7 +57,7 @@ final class Report {
     }
 
     /** The report, ending with the verdict's line, which the exit status of report repeats. */
-    static String of(Recording recording, Settings settings, Verdict verdict) {
+    public static String of(Recording recording, Settings settings, Verdict verdict) {
         StringBuilder out = new StringBuilder();
         boolean evidence = verdict.obstacle == null, whole = verdict.gap == null;
         if (recording.journal != null) journal(out, recording);
@@ -175,7 +178,7 @@ final class Report {
     }
 
     /** Each flag once, in order of time, with the rates that raise it. */
-    static List<Problem> problems(List<Trace.AtRate> at) {
+    public static List<Problem> problems(List<Trace.AtRate> at) {
         Map<String, List<Double>> rates = new LinkedHashMap<>();
         Map<String, Trace.Flag> flags = new LinkedHashMap<>();
         List<Trace.Flag> all = new ArrayList<>();
@@ -216,7 +219,7 @@ final class Report {
     }
 
     /** Splits text at spaces into lines of at most width characters. */
-    static List<String> wrap(String text, int width) {
+    public static List<String> wrap(String text, int width) {
         List<String> lines = new ArrayList<>();
         StringBuilder line = new StringBuilder();
         for (String word : text.split(" ")) {
@@ -231,17 +234,17 @@ final class Report {
         return lines;
     }
 
-    static double median(long[] sorted) {
+    public static double median(long[] sorted) {
         int n = sorted.length;
         return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
     }
 
-    static String rate(double hz) {
+    public static String rate(double hz) {
         return hz == Math.rint(hz) ? Long.toString((long) hz) : Double.toString(hz);
     }
 
     /** "500, 1000 and 2048 Hz". */
-    static String rates(List<Double> hz) {
+    public static String rates(List<Double> hz) {
         List<String> r = hz.stream().map(Report::rate).toList();
         return (r.size() == 1 ? r.get(0) : String.join(", ", r.subList(0, r.size() - 1)) + " and " + r.get(r.size() - 1)) + " Hz";
     }

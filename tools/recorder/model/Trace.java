@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.model;
 
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -13,60 +13,60 @@ import java.util.Locale;
  * found. Each byte's time is an interval [lo, hi]: a journal's readings around the write, or a
  * recorder's one stamp (lo == hi). The analysis is the one place that says what a recorder would log.
  */
-final class Trace {
+public final class Trace {
     /**
      * One level of the lines, set by the byte numbered index at onset (as early as the byte could
      * have been written): it stood at least width and at most widthMax nanoseconds, both -1 where
      * the recording ended first.
      */
-    record Run(long onset, int value, long width, long widthMax, int index) {
-        boolean pulse() {
+    public record Run(long onset, int value, long width, long widthMax, int index) {
+        public boolean pulse() {
             return value != 0;
         }
 
         /** The width as text: "5.061", or "5.059 to 5.063" where the readings allow an interval. */
-        String stood() {
+        public String stood() {
             return width < 0 ? "-" : width == widthMax || ms(width).equals(ms(widthMax)) ? ms(width) : ms(width) + " to " + ms(widthMax);
         }
     }
 
     /** A byte, numbered index, that changed nothing, since the lines already held it. */
-    record Repeat(long time, int value, int index) {}
+    public record Repeat(long time, int value, int index) {}
 
-    enum Problem { SHORT_PULSE, SHORT_GAP, MERGED, REPEAT, NEVER_RESET }
+    public enum Problem { SHORT_PULSE, SHORT_GAP, MERGED, REPEAT, NEVER_RESET }
 
     /** Something a recorder could get wrong. width is that of the pulse or gap, or -1. */
-    record Flag(Problem problem, long time, int value, long width, String text) {}
+    public record Flag(Problem problem, long time, int value, long width, String text) {}
 
     /** What became of a marker the program sent, at one rate: logged for sure, or at risk. */
-    enum Fate { LOGGED, MERGED, MISSED }
+    public enum Fate { LOGGED, MERGED, MISSED }
 
     /** A marker sent by the byte numbered index: a pulse's code (run) or a code written again while it stood (run null). */
-    record Marker(int index, long time, int value, Fate fate, Run run) {}
+    public record Marker(int index, long time, int value, Fate fate, Run run) {}
 
     /** What a recorder sampling at hz would log: the markers it logs for sure, every marker's fate, and the doubts. */
-    record AtRate(double hz, List<Run> logged, List<Flag> flags, List<Marker> markers) {
+    public record AtRate(double hz, List<Run> logged, List<Flag> flags, List<Marker> markers) {
         /** Two sample periods in nanoseconds: the shortest level that two samples in a row are sure to read (the two-sample rule). */
-        double twoPeriods() {
+        public double twoPeriods() {
             return 2e9 / hz;
         }
 
-        long count(Fate fate) {
+        public long count(Fate fate) {
             return markers.stream().filter(m -> m.fate() == fate).count();
         }
     }
 
-    final int port;
+    public final int port;
     /** The level before the first byte: the last byte before the command, else 0 (assumed). */
-    final int initial;
-    final boolean initialRecorded;
+    public final int initial;
+    public final boolean initialRecorded;
     private final long[] lo, hi;
     private final int[] values;
     private final String[] writeKinds;
     /** When the recording ended, in nanoseconds, or -1 where it is not known. */
     final long end;
 
-    Trace(int port, long[] times, int[] values, long end) {
+    public Trace(int port, long[] times, int[] values, long end) {
         this(port, times, times, values, null, end);
     }
 
@@ -94,26 +94,26 @@ final class Trace {
         this.end = end;
     }
 
-    int bytes() {
+    public int bytes() {
         return lo.length;
     }
 
     /** The earliest time of the byte numbered index. */
-    long time(int index) {
+    public long time(int index) {
         return lo[index];
     }
 
     /** The journal's kind of the byte numbered index, or null for a recording. */
-    String kind(int index) {
+    public String kind(int index) {
         return writeKinds == null ? null : writeKinds[index];
     }
 
-    int value(int index) {
+    public int value(int index) {
         return values[index];
     }
 
     /** The levels in order: a byte starts a new one only if it differs from the level it finds. */
-    List<Run> runs() {
+    public List<Run> runs() {
         List<Run> runs = new ArrayList<>();
         int level = initial;
         int index = -1; // while the initial level stands, which no byte of the command set
@@ -131,7 +131,7 @@ final class Trace {
     }
 
     /** Bytes that found their value already on the lines, so made no edge. */
-    List<Repeat> repeats() {
+    public List<Repeat> repeats() {
         List<Repeat> repeats = new ArrayList<>();
         int level = initial;
         for (int i = 0; i < lo.length; i++) {
@@ -142,12 +142,12 @@ final class Trace {
     }
 
     /** The pulses' widths (at least) in nanoseconds, ascending; a pulse still standing when the recording ended has none. */
-    long[] widths() {
+    public long[] widths() {
         return runs().stream().filter(r -> r.pulse() && r.width() >= 0).mapToLong(Run::width).sorted().toArray();
     }
 
     /** The 0s that stood between two pulses, the gaps, in nanoseconds (at least), in order. */
-    long[] gaps() {
+    public long[] gaps() {
         List<Run> runs = runs();
         List<Long> gaps = new ArrayList<>();
         for (int i = 1; i + 1 < runs.size(); i++) {
@@ -165,7 +165,7 @@ final class Trace {
      * written again while it stands makes no edge, so no marker. Where a width is an interval,
      * only its lower end counts as sure.
      */
-    AtRate at(double hz) {
+    public AtRate at(double hz) {
         List<Run> runs = runs();
         List<Run> logged = new ArrayList<>();
         List<Flag> flags = new ArrayList<>();
@@ -220,26 +220,30 @@ final class Trace {
     }
 
     /** A code as people read it from EEG software, in decimal, with its hex beside: "42 (0x2a)". */
-    static String code(int value) {
+    public static String code(int value) {
         return String.format(Locale.ROOT, "%d (0x%02x)", value, value);
     }
 
-    /** Nanoseconds as milliseconds with three decimals, to the microsecond. */
-    static String ms(long nanos) {
+    /**
+     * Nanoseconds as milliseconds with three decimals, to the microsecond. Public with its double
+     * twin, as plain's pair is: a caller in another package that saw only the double one would
+     * have its long widened, and rounded the other way.
+     */
+    public static String ms(long nanos) {
         long micros = Math.round(nanos / 1000.0), a = Math.abs(micros);
         return (micros < 0 ? "-" : "") + a / 1000 + "." + String.format(Locale.ROOT, "%03d", a % 1000);
     }
 
     /** Nanoseconds as milliseconds without trailing zeros: "5", "0.977". */
-    static String plain(long nanos) {
+    public static String plain(long nanos) {
         return ms(nanos).replaceAll("\\.?0+$", "");
     }
 
-    static String plain(double nanos) {
+    public static String plain(double nanos) {
         return ms(nanos).replaceAll("\\.?0+$", "");
     }
 
-    static String ms(double nanos) {
+    public static String ms(double nanos) {
         return String.format(Locale.ROOT, "%.3f", nanos / 1e6);
     }
 }

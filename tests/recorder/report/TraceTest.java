@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -17,6 +17,9 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import recorder.model.Recording;
+import recorder.model.Trace;
+import recorder.picture.Plot;
 
 /**
  * The analysis as a table of synthetic byte streams: "ms value" pairs for one port, the end of the
@@ -136,35 +139,13 @@ class TraceTest {
         assertTrue(all.contains("    299000.000  5 (0x05)    1.000"), all);
     }
 
-    /** The recorder's raw stamps: the start port's first byte divides before from during, and its second ends the recording. */
-    @Test
-    void startMarkDividesTheFirmwaresBytesFromTheCommands() {
-        Capture.Stream lpt = stream(0x378, 1_000_000, 0xAA, 20_000_000_000L, 0x2A, 20_005_061_400L, 0x00);
-        Capture.Stream start = stream(0xe0ff, 19_000_000_000L, 1, 20_500_000_000L, 1);
-        Recording r = StartMark.of(List.of(lpt, start), 0xe0ff);
-        assertEquals(List.of(0x378), r.ports);
-        assertEquals("time_ms,port,value\n-19999.000,888,170\n0.000,888,42\n5.061,888,0\n", r.csv());
-        assertEquals(500_000_000, r.end);
-    }
-
-    /** A command stopped by the timeout has no end mark: its last level stands until QEMU closed the socket, not 0 ms. */
-    @Test
-    void unendedCommandRunsUntilTheSocketCloses() {
-        Capture.Stream lpt = stream(0x378, 20_000_000_000L, 0x2A);
-        Capture.Stream start = stream(0xe0ff, 19_000_000_000L, 1);
-        start.closed = 45_000_000_000L;
-        Trace trace = StartMark.of(List.of(lpt, start), 0xe0ff).trace(0x378);
-        assertEquals("25000.000", trace.runs().get(0).stood());
-        assertEquals(List.of(Trace.Problem.NEVER_RESET), trace.at(1000).flags().stream().map(Trace.Flag::problem).toList());
-    }
-
     @Test
     void csvRoundTrips(@TempDir Path dir) throws Exception {
         Recording r = new Recording(List.of(0x378, 0xe010), List.of(sample(-5000, 0x378, 170),
                 sample(0, 0xe010, 255), sample(1_234_567_000, 0x378, 42)), -1);
         Path csv = dir.resolve("r.csv");
         Files.writeString(csv, r.csv());
-        Recording back = Recording.readCsv(csv);
+        Recording back = Recording.read(List.of(csv));
         assertEquals(r.samples, back.samples);
         assertEquals(r.ports, back.ports);
         assertEquals(r.csv(), back.csv());
@@ -195,11 +176,5 @@ class TraceTest {
 
     static Recording.Sample sample(long nanos, int port, int value) {
         return new Recording.Sample(nanos, nanos, port, value, null);
-    }
-
-    private static Capture.Stream stream(int port, long... pairs) {
-        Capture.Stream s = new Capture.Stream(port);
-        for (int i = 0; i < pairs.length; i += 2) s.add(pairs[i], (int) pairs[i + 1]);
-        return s;
     }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.model;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -26,7 +26,7 @@ import tavlin.internal.journal.JournalFormat;
  * with "# continued in FILE", and FILE begins "# continues FIRST"; and a file cut off while it was
  * written ends in the middle of a line.
  */
-final class JournalReader {
+public final class JournalReader {
     private static final Pattern ANCHOR = Pattern.compile("#\\s*anchor\\s+wall_ms=(-?\\d+)\\s+nano_ns=(-?\\d+)\\s*");
     private static final Pattern CERTAIN = Pattern.compile("#\\s*certain-obstacle:\\s*(yes|no)\\s*");
     private static final Pattern OBSTACLE = Pattern.compile("#\\s*obstacles?\\b[:\\s]*(.*)");
@@ -46,15 +46,15 @@ final class JournalReader {
      * asked for and Tavlin never started ("# dropped pulse" and "# refused pulse" lines, at the
      * JVM's end), each as the journal gives it.
      */
-    record Info(List<Path> files, long wallMs, long anchorNanos, long zeroNanos, List<String> obstacles, Boolean certain,
+    public record Info(List<Path> files, long wallMs, long anchorNanos, long zeroNanos, List<String> obstacles, Boolean certain,
             List<String> threads, List<String> gaps, List<String> notes, List<String> unsent, int oldestVersion) {
         /** Whether every journal read records the moment each write was asked for. */
-        boolean asked() {
+        public boolean asked() {
             return oldestVersion >= 2;
         }
 
         /** The wall-clock time of time 0, by the first journal's anchor. */
-        long zeroWallMs() {
+        public long zeroWallMs() {
             return wallMs + Math.floorDiv(zeroNanos - anchorNanos, 1_000_000L);
         }
     }
@@ -64,7 +64,7 @@ final class JournalReader {
 
     private JournalReader() {}
 
-    static boolean is(Text text) {
+    public static boolean is(Text text) {
         return text.lines().get(0).trim().startsWith(JournalFormat.WORDS);
     }
 

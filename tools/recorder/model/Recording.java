@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.model;
 
 import java.math.BigDecimal;
 import java.math.RoundingMode;
@@ -16,8 +16,8 @@ import tavlin.internal.journal.JournalFormat;
  * which stamps each byte once as it arrives, and tavlin.Port's journal, which brackets each write
  * between two readings of the writing JVM's clock, so that a time there is an interval.
  */
-final class Recording {
-    enum Source {
+public final class Recording {
+    public enum Source {
         /** scripts/record's recorder on the host: one stamp per byte, on arrival over a socket. */
         RECORDER,
         /** tavlin.Port's journal: System.nanoTime just before and just after each native call. */
@@ -30,11 +30,11 @@ final class Recording {
      * the moment the write was asked for, on the same scale, or NOT_ASKED where the source does
      * not record one (a recording, a journal of version 1).
      */
-    record Sample(long lo, long hi, int port, int value, String kind, long asked) {
+    public record Sample(long lo, long hi, int port, int value, String kind, long asked) {
         /** No moment asked is known: no lateness can be judged. */
-        static final long NOT_ASKED = Long.MIN_VALUE;
+        public static final long NOT_ASKED = Long.MIN_VALUE;
 
-        Sample(long lo, long hi, int port, int value, String kind) {
+        public Sample(long lo, long hi, int port, int value, String kind) {
             this(lo, hi, port, value, kind, NOT_ASKED);
         }
     }
@@ -50,21 +50,21 @@ final class Recording {
      * while they are quiet measured alike beside it on a busy host (p99 2.8 and 5.7 ms, against
      * 5.4 ms for the polling one).
      */
-    static final long RECORDER_ERROR_P99_NS = 1_100_000, RECORDER_ERROR_MAX_NS = 4_100_000;
+    public static final long RECORDER_ERROR_P99_NS = 1_100_000, RECORDER_ERROR_MAX_NS = 4_100_000;
 
-    final Source source;
-    final List<Integer> ports;
-    final List<Sample> samples;
+    public final Source source;
+    public final List<Integer> ports;
+    public final List<Sample> samples;
     /** When the command ended, in nanoseconds, or -1 where it is not known (a CSV does not say). */
-    final long end;
+    public final long end;
     /** What the journal says about itself; null for a recording. */
-    final JournalReader.Info journal;
+    public final JournalReader.Info journal;
 
-    Recording(List<Integer> ports, List<Sample> samples, long end) {
+    public Recording(List<Integer> ports, List<Sample> samples, long end) {
         this(Source.RECORDER, ports, samples, end, null);
     }
 
-    Recording(Source source, List<Integer> ports, List<Sample> samples, long end, JournalReader.Info journal) {
+    public Recording(Source source, List<Integer> ports, List<Sample> samples, long end, JournalReader.Info journal) {
         this.source = source;
         this.ports = List.copyOf(new TreeSet<>(ports));
         List<Sample> sorted = new ArrayList<>(samples);
@@ -74,7 +74,7 @@ final class Recording {
         this.journal = journal;
     }
 
-    Trace trace(int port) {
+    public Trace trace(int port) {
         List<Sample> mine = samples.stream().filter(s -> s.port() == port).toList();
         return new Trace(port, mine.stream().mapToLong(Sample::lo).toArray(), mine.stream().mapToLong(Sample::hi).toArray(),
                 mine.stream().mapToInt(Sample::value).toArray(), source == Source.JOURNAL
@@ -82,7 +82,7 @@ final class Recording {
     }
 
     /** One line per byte: time in ms with three decimals (negative: before the command), port, value, in decimal. */
-    String csv() {
+    public String csv() {
         if (source != Source.RECORDER) throw new IllegalStateException("--csv writes a recording; a journal is already its own CSV file");
         StringBuilder out = new StringBuilder(HEADER).append('\n');
         for (Sample s : samples) {
@@ -92,7 +92,7 @@ final class Recording {
     }
 
     /** A recording or one or more journals, told apart by their first line. */
-    static Recording read(List<Path> files) {
+    public static Recording read(List<Path> files) {
         List<Text> texts = files.stream().map(Text::read).toList();
         List<Text> journals = texts.stream().filter(JournalReader::is).toList();
         if (journals.isEmpty() && texts.size() == 1) return readCsv(texts.get(0));
@@ -100,10 +100,6 @@ final class Recording {
         Text odd = texts.stream().filter(t -> !JournalReader.is(t)).findFirst().orElseThrow();
         throw new IllegalArgumentException(odd.file() + " is " + (odd.lines().get(0).trim().equals(HEADER) ? "a recording" : "neither a journal")
                 + ": give one recording, or journals of one run; set a journal beside a recording with --journal");
-    }
-
-    static Recording readCsv(Path file) {
-        return readCsv(Text.read(file));
     }
 
     private static Recording readCsv(Text text) {
@@ -136,7 +132,7 @@ final class Recording {
     }
 
     /** Microseconds, as the recorder's stamps are kept, so that a recording and its CSV file analyse alike. */
-    static long wholeMicros(long nanos) {
+    public static long wholeMicros(long nanos) {
         return Math.round(nanos / 1000.0) * 1000;
     }
 }

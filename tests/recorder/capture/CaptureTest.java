@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.capture;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
@@ -22,11 +22,14 @@ import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import recorder.model.Recording;
+import recorder.model.Trace;
 
 /**
  * The recorder against a stand-in for QEMU: sockets made one at a time, each once the one before
  * has its client, as QEMU's server=on,wait=on does, then bytes interleaved across them. One thread
- * reads them all, so a byte of one port must never be lost or land in another's stream.
+ * reads them all, so a byte of one port must never be lost or land in another's stream. Then the
+ * start mark, which turns those raw stamps into a recording.
  */
 class CaptureTest {
     private static final int[] PORTS = {0x378, 0xe0f1, 0xe0f2, 0xe0ff};
@@ -41,7 +44,7 @@ class CaptureTest {
         List<Path> made = new ArrayList<>(sockets);
         Collections.reverse(made);
         CompletableFuture<int[][]> sent = CompletableFuture.supplyAsync(() -> qemu(made, 3000));
-        List<Capture.Stream> streams = Capture.collect(sockets, WAIT_NANOS);
+        List<Capture.Stream> streams = Capture.collect(sockets, socket -> PORTS[sockets.indexOf(socket)], WAIT_NANOS);
         int[][] want = sent.get();
         for (int i = 0; i < PORTS.length; i++) {
             Capture.Stream s = streams.get(i);
@@ -67,10 +70,32 @@ class CaptureTest {
                     throw new java.io.UncheckedIOException(e);
                 }
             });
-            IOException e = assertThrows(IOException.class, () -> Capture.collect(List.of(made, never), 1_000_000_000L));
+            IOException e = assertThrows(IOException.class, () -> Capture.collect(List.of(made, never), socket -> socket == made ? 0x378 : 0xe0ff, 1_000_000_000L));
             assertEquals("QEMU did not open " + never + " in time", e.getMessage());
             qemu.get();
         }
+    }
+
+    /** The recorder's raw stamps: the start port's first byte divides before from during, and its second ends the recording. */
+    @Test
+    void startMarkDividesTheFirmwaresBytesFromTheCommands() {
+        Capture.Stream lpt = stream(0x378, 1_000_000, 0xAA, 20_000_000_000L, 0x2A, 20_005_061_400L, 0x00);
+        Capture.Stream start = stream(0xe0ff, 19_000_000_000L, 1, 20_500_000_000L, 1);
+        Recording r = StartMark.of(List.of(lpt, start), 0xe0ff);
+        assertEquals(List.of(0x378), r.ports);
+        assertEquals("time_ms,port,value\n-19999.000,888,170\n0.000,888,42\n5.061,888,0\n", r.csv());
+        assertEquals(500_000_000, r.end);
+    }
+
+    /** A command stopped by the timeout has no end mark: its last level stands until QEMU closed the socket, not 0 ms. */
+    @Test
+    void unendedCommandRunsUntilTheSocketCloses() {
+        Capture.Stream lpt = stream(0x378, 20_000_000_000L, 0x2A);
+        Capture.Stream start = stream(0xe0ff, 19_000_000_000L, 1);
+        start.closed = 45_000_000_000L;
+        Trace trace = StartMark.of(List.of(lpt, start), 0xe0ff).trace(0x378);
+        assertEquals("25000.000", trace.runs().get(0).stood());
+        assertEquals(List.of(Trace.Problem.NEVER_RESET), trace.at(1000).flags().stream().map(Trace.Flag::problem).toList());
     }
 
     /**
@@ -104,5 +129,11 @@ class CaptureTest {
         } catch (IOException e) {
             throw new java.io.UncheckedIOException(e);
         }
+    }
+
+    private static Capture.Stream stream(int port, long... pairs) {
+        Capture.Stream s = new Capture.Stream(port);
+        for (int i = 0; i < pairs.length; i += 2) s.add(pairs[i], (int) pairs[i + 1]);
+        return s;
     }
 }

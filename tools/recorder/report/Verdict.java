@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.stream.Collectors;
+import recorder.model.JournalReader;
+import recorder.model.Recording;
+import recorder.model.Trace;
 
 /**
  * The report's answer in one line and one exit status, so that a script can check a session by
@@ -15,7 +18,7 @@ import java.util.stream.Collectors;
  * write is journalled like one that landed. A journal that lost records, was cut off, or was
  * handed over to a file not given is a problem: the markers it does not hold are not judged.
  */
-final class Verdict {
+public final class Verdict {
     static final int FINE = 0, PROBLEMS = 3, NO_EVIDENCE = 4;
 
     /**
@@ -23,17 +26,17 @@ final class Verdict {
      * code on the port before its moment, or later than --late, is a problem; --late asked of a
      * source that records no asked moments is no evidence, since nothing shows the codes on time.
      */
-    final int status;
+    public final int status;
     /**
      * Why the writes may all have been refused, or null where nothing says so: then "logged" must
      * read "would be logged if the writes took effect" wherever the report says it.
      */
-    final String obstacle;
+    public final String obstacle;
     /**
      * Which records the journal lacks, "the journal is not whole: ...", or null where it holds
      * them all: then "every marker" must read "every marker read" wherever the report says it.
      */
-    final String gap;
+    public final String gap;
     /** The answer, one sentence without its "verdict:". */
     final String text;
 
@@ -44,7 +47,7 @@ final class Verdict {
         this.text = text;
     }
 
-    static Verdict of(Recording recording, Report.Settings settings) {
+    public static Verdict of(Recording recording, Report.Settings settings) {
         String obstacle = obstacle(recording.journal);
         List<String> found = new ArrayList<>();
         long markers = 0;
@@ -130,7 +133,7 @@ final class Verdict {
     }
 
     /** The rates at which some markers are at risk, grouped by what is at risk: "298 of 300 markers may be missed". */
-    static Map<String, List<Double>> doubts(List<Trace.AtRate> at) {
+    public static Map<String, List<Double>> doubts(List<Trace.AtRate> at) {
         Map<String, List<Double>> doubts = new LinkedHashMap<>();
         for (Trace.AtRate a : at) {
             long merged = a.count(Trace.Fate.MERGED), missed = a.count(Trace.Fate.MISSED);

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.picture;
 
 import java.util.ArrayList;
-import java.util.List;
 import java.util.LinkedHashMap;
+import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 import java.util.TreeSet;
+import recorder.model.Recording;
+import recorder.model.Trace;
+import recorder.report.Onsets;
+import recorder.report.Report;
+import recorder.report.Verdict;
 
 /**
  * The picture of a recording or journal, one overview per port that answers "will every marker
@@ -16,7 +21,7 @@ import java.util.TreeSet;
  * the moment it was asked for, and of the gaps; and zoom panels
  * only on problems, which the overview cannot resolve. Output depends on the data alone.
  */
-final class Plot {
+public final class Plot {
     static final int WIDTH = 1000, LEFT = 112, RIGHT = 24, PLOT = WIDTH - LEFT - RIGHT;
     private static final int ROW = 14, MAX_ROWS = 16, LANE = 34;
     /** Up to this many pulses, the time line labels each with its width. */
@@ -37,11 +42,11 @@ final class Plot {
         }
     }
 
-    static String svg(Recording recording, Report.Settings settings) {
+    public static String svg(Recording recording, Report.Settings settings) {
         return svg(recording, settings, Verdict.of(recording, settings));
     }
 
-    static String svg(Recording recording, Report.Settings settings, Verdict verdict) {
+    public static String svg(Recording recording, Report.Settings settings, Verdict verdict) {
         Svg svg = new Svg();
         int y = 6;
         if (verdict.obstacle != null) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
@@ -16,6 +16,8 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import recorder.model.Recording;
+import recorder.picture.Plot;
 import tavlin.internal.journal.JournalFormat;
 
 /**

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.picture;
 
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import recorder.model.Recording;
+import recorder.model.Trace;
+import recorder.report.Onsets;
+import recorder.report.Report;
 
 /**
  * Three histograms side by side: the pulses' widths against the hold and each rate's two sample

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import recorder.model.Recording;
+import recorder.model.Trace;
 
 /** Every event of a port, one row each: a level, or a byte written again; with each rate's verdict. */
-final class Events {
+public final class Events {
     /**
      * A level (run) or a byte that changed nothing (run null), set by the byte numbered index;
      * fates holds, per rate, what became of it as a marker, null where it is no marker (a 0).
@@ -48,7 +50,7 @@ final class Events {
      * The CSV of --events: every event of every port, codes in decimal with hex beside. Where a
      * journal stands beside a recording, each level also carries the journal's width of it.
      */
-    static String csv(Recording recording, List<Double> rates, Compare.Pairing beside) {
+    public static String csv(Recording recording, List<Double> rates, Compare.Pairing beside) {
         StringBuilder out = new StringBuilder("onset_ms,port,value,hex,stood_min_ms,stood_max_ms,event,write");
         for (double hz : rates) out.append(",at_").append(Report.rate(hz)).append("_hz");
         if (beside != null) out.append(",journal_min_ms,journal_max_ms");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.report;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
@@ -16,6 +16,9 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
+import recorder.model.Recording;
+import recorder.picture.Plot;
+import recorder.picture.Svg;
 
 /**
  * A journal that does not hold every record is never reported fine: one whose spill failed (its

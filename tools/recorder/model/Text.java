@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package recorder;
+package recorder.model;
 
 import java.io.IOException;
 import java.io.UncheckedIOException;
@@ -17,11 +17,11 @@ import tavlin.internal.journal.JournalFormat;
  * A file's lines, read for the analysis: every way it can fail is one line that names the file.
  * ended says whether the last line has its line break: a writer that was cut off leaves none.
  */
-record Text(Path file, List<String> lines, boolean ended) {
+public record Text(Path file, List<String> lines, boolean ended) {
     /** Spreadsheet programs begin a UTF-8 CSV file with one. */
     private static final char BYTE_ORDER_MARK = '\uFEFF';
 
-    static Text read(Path file) {
+    public static Text read(Path file) {
         if (Files.isDirectory(file)) throw new IllegalArgumentException(file + " is a folder, not a recording or a journal");
         byte[] bytes;
         try {
@@ -46,7 +46,7 @@ record Text(Path file, List<String> lines, boolean ended) {
     }
 
     /** What an I/O failure was, in words: the JDK's own messages are often the path alone. */
-    static String why(IOException e) {
+    public static String why(IOException e) {
         if (e instanceof NoSuchFileException) return "no such file";
         if (e instanceof AccessDeniedException) return "permission denied";
         String m = e.getMessage();
