@@ -53,19 +53,23 @@ case $script in
   exit)
     expected+=("~^started at [0-9]+ ns; exiting at [0-9]+ ns$" "TAVLIN-DONE 3 writes") ;;
   require)
+    expected+=(
+      "~^ports: 0 found, warned lpt:noPort: lpt\\.ports: no parallel port found in /proc/sys/dev/parport, /proc/ioports or /sys/bus/pci/devices; load the parallel-port driver \\(modprobe parport_pc\\)"
+      "ports without an output: warned lpt:noPort; printed []")
     if [[ "$mode" == unprivileged ]]; then
       expected+=("~^require: lpt:access lpt\\.require: writes to port 0x[0-9a-f]+ from this thread would have no effect: .*CAP_SYS_RAWIO" "TAVLIN-DONE 0 writes")
     else
       expected+=("require: returned" "TAVLIN-DONE 2 writes")
     fi ;;
   lifecycle)
-    expected+=("TAVLIN-DONE 6 writes") ;;
+    expected+=("~^asked at [0-9]+ ns; onset promised [+-]0 ns from it$" "TAVLIN-DONE 8 writes") ;;
 esac
 
-# check_journals DIR PORT: the lifecycle's two journals, one per class loader, hold every write
-# it made, each pulse's code standing at least its hold by the clock readings around the writes
-# (the 0's before_ns minus the code's after_ns), and each started pulse's 0 written by Tavlin's
-# own thread.
+# check_journals DIR PORT ASKED: the lifecycle's two journals, one per class loader, hold every
+# write it made, each pulse's code standing at least its hold by the clock readings around the
+# writes (the 0's before_ns minus the code's after_ns), and each started pulse's 0 written by
+# Tavlin's own thread. The pulse asked for at ASKED (ns, as lpt.now() gave it to the script) has
+# that moment as its asked_ns and its code written no earlier, by Tavlin's thread.
 # journal_format: sets magic and columns to the journal's first line and header, as the recorder's
 # build printed them from the journal's one definition (java/tavlin/internal/journal/JournalFormat.java);
 # the checks read the columns by name.
@@ -76,7 +80,7 @@ journal_format() {
 }
 
 check_journals() {
-  local dir=$1 port=$2 bad=0 file want got magic columns
+  local dir=$1 port=$2 asked=$3 bad=0 file want got magic columns
   journal_format || return 1
   got=$(cd "$dir" && ls | xargs)
   [[ "$got" == "first.csv second.csv" ]] || { echo "FAIL: journals [$got], want [first.csv second.csv]"; return 1; }
@@ -84,15 +88,20 @@ check_journals() {
     # kind value and, for a 0, the hold its code had to stand and whether Tavlin's thread wrote it
     case $file in
       first) want="code 17 | zero 0 100 tavlin-pulses" ;;
-      second) want="code 34 | zero 0 20 - | code 51 | zero 0 300 tavlin-pulses" ;;
+      second) want="code 68 asked not early tavlin-pulses | zero 0 20 tavlin-pulses | code 34 | zero 0 20 - | code 51 | zero 0 300 tavlin-pulses" ;;
     esac
-    got=$(awk -F, -v port="$(printf '0x%x' "$port")" -v magic="$magic" -v columns="$columns" '
+    got=$(awk -F, -v port="$(printf '0x%x' "$port")" -v asked="$asked" -v magic="$magic" -v columns="$columns" '
       NR == 1 { if ($0 != magic) { print "first line: " $0; exit } next }
       /^#/ { next }
       !header { header = 1; if ($0 != columns) print "header: " $0; for (i = 1; i <= NF; i++) c[$i] = i; next }
       { kind = $c["kind"]; value = $c["value"]; out = out (n++ ? " | " : "") kind " " value }
       tolower($c["port"]) != port { out = out " at " $c["port"] }
-      kind == "code" { after = $c["after_ns"]; hold = value == 17 ? 100 : value == 34 ? 20 : 300; started = value != 34 }
+      kind == "code" { after = $c["after_ns"]; hold = value == 17 ? 100 : value == 51 ? 300 : 20; started = value != 34 }
+      kind == "code" && value == 68 {
+        d = $c["asked_ns"] - asked
+        out = out " " (d > -1000 && d < 1000 ? "asked" : "asked at " $c["asked_ns"] ", not " asked) \
+          " " ($c["before_ns"] >= $c["asked_ns"] ? "not early" : "early") " " $c["thread"]
+      }
       kind == "zero" { out = out " " ($c["before_ns"] - after >= hold * 1000000 ? hold : "short") " " (started ? $c["thread"] : "-") }
       END { printf "%s", out }' "$dir/$file.csv")
     if [[ "$got" == "$want" ]]; then
