@@ -17,7 +17,7 @@ onsets() {
   trap "timing_unload; rm -rf '$stage'" EXIT
   cp "$build/libtavlin.so" "$build/tavlin.jar" "$build/bench/tavlin-onset-bench.jar" "$build/bench/libtavlin_ioperm_stamp.so" "$stage/"
   local inside=${stage#"$jvmroot"}
-  # The scheduling docs/timing.md recommends: nice -20 in a session of its own, its autogroup too.
+  # The scheduling docs/lab-pc.md recommends: nice -20 in a session of its own, its autogroup too.
   # shellcheck disable=SC2016 # expanded by that shell
   local raised=(setsid -w bash -c 'echo -20 >/proc/self/autogroup 2>/dev/null || true; exec nice -n -20 "$@"' raised)
   echo "==> $frames frames at 60 Hz per configuration, alternating startPulseAt (asked half a frame ahead for the flip) and"
