@@ -2,13 +2,9 @@
 package tavlin.internal.order;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
-import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
-import static org.junit.jupiter.api.Assertions.fail;
 
-import java.time.Duration;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
@@ -17,113 +13,20 @@ import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
-import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
 /**
- * The per-port order with a stand-in for the native writes, which notes each write with the
- * time it returned and the thread that made it. Durations are checked as "at least" only; what
- * must not wait is shown by order, never by how fast this machine ran.
+ * The per-port order, which every marker's timing rests on: a code stands its whole hold, nothing
+ * lands inside a pulse, a caller that must not wait for a 0 does not, and a failed write or a huge
+ * hold still leaves the next pulse rightly placed, whatever threads call at once and however late
+ * they run.
  */
-class PulsesTest {
-    static final int P = 0x378, Q = 0x278;
-    static final long MS = 1_000_000;
-
-    record Event(Writes.Kind kind, int port, int value, long at, String thread, long asked) {}
-
-    /**
-     * How long a wait for writes that are due may take: a bound on a stall, not a measure. The
-     * writes come within milliseconds; a minute holds on any machine, however busy.
-     */
-    static final long STALL = 60_000 * MS;
-
-    /** The stand-in: each write is the moment it is noted, so the list is the order of writes. */
-    static final class Recorder implements Out {
-        private final List<Event> events = new ArrayList<>();
-        /** Runs at the start of each plain write, on its thread, before it is noted. */
-        volatile java.util.function.IntConsumer beforePlain = v -> { };
-        /**
-         * While 0 or more: a pulse's 0 is written only once a write to this port has been noted
-         * (or after STALL), so that a write that must not wait for the 0 is shown by coming before
-         * it. Should that write wait for the 0 after all, the two wait for each other until STALL
-         * and the order shows the fault.
-         */
-        volatile int zeroAfterWriteTo = -1;
-
-        @Override
-        public void plain(int port, int value, long asked) {
-            beforePlain.accept(value);
-            timed(Writes.Kind.WRITE, port, value, asked);
-        }
-
-        @Override
-        public long timed(Writes.Kind kind, int port, int value, long asked) {
-            int after = zeroAfterWriteTo;
-            if (kind == Writes.Kind.ZERO && after >= 0) awaitAny(after, Writes.Kind.WRITE, false);
-            synchronized (this) {
-                long t = System.nanoTime();
-                events.add(new Event(kind, port, value, t, Thread.currentThread().getName(), asked));
-                return t;
-            }
-        }
-
-        synchronized List<Event> on(int port) {
-            return events.stream().filter(e -> e.port == port).toList();
-        }
-
-        synchronized List<Event> all() {
-            return List.copyOf(events);
-        }
-
-        /** The port's writes once there are {@code n}, waiting up to STALL for them. */
-        List<Event> await(int port, int n) {
-            long end = System.nanoTime() + STALL;
-            while (on(port).size() < n && System.nanoTime() - end < 0) LockSupport.parkNanos(MS);
-            List<Event> got = on(port);
-            assertEquals(n, got.size(), () -> "writes to port " + port + ": " + got);
-            return got;
-        }
-
-        /** Whether a write of this kind to the port was noted within STALL; asserted if {@code must}. */
-        boolean awaitAny(int port, Writes.Kind kind, boolean must) {
-            long end = System.nanoTime() + STALL;
-            boolean seen;
-            while (!(seen = on(port).stream().anyMatch(e -> e.kind == kind)) && System.nanoTime() - end < 0) LockSupport.parkNanos(MS);
-            if (must) assertTrue(seen, () -> "no " + kind + " to port " + port + " within a minute: " + on(port));
-            return seen;
-        }
-    }
-
-    private static final AtomicInteger INSTANCES = new AtomicInteger();
-    final Recorder out = new Recorder();
-    /** Each test's own order and thread, which outlives the test as Tavlin's outlives its callers. */
-    final String name = "test-pulses-" + INSTANCES.incrementAndGet();
-    final Pulses pulses = new Pulses(out, name);
-
-    /**
-     * Every code is followed by its 0 (or the hook's reset) at least its hold later, no other write
-     * comes between them, and the next code comes at least that hold after the 0.
-     */
-    static void assertOrdered(List<Event> events, Map<Integer, Long> holds) {
-        for (int i = 0; i < events.size(); i++) {
-            Event code = events.get(i);
-            if (code.kind != Writes.Kind.CODE) continue;
-            long hold = holds.get(code.value);
-            assertTrue(i + 1 < events.size(), "code " + code.value + " has no 0 after it: " + events);
-            Event zero = events.get(i + 1);
-            assertTrue(zero.kind == Writes.Kind.ZERO || zero.kind == Writes.Kind.RESET, "after code " + code.value + " came " + zero);
-            assertEquals(0, zero.value);
-            assertTrue(zero.at - code.at >= hold, "code " + code.value + " stood " + (zero.at - code.at) + " ns, less than " + hold);
-            for (int j = i + 2; j < events.size(); j++) {
-                if (events.get(j).kind != Writes.Kind.CODE) continue;
-                assertTrue(events.get(j).at - zero.at >= hold, "the 0 after code " + code.value + " stood "
-                        + (events.get(j).at - zero.at) + " ns before the next code, less than its hold " + hold);
-                break;
-            }
-        }
+class PulsesTest extends PulsesFixture {
+    PulsesTest() {
+        super("test-pulses-");
     }
 
     long start(String how, int port, int code, long hold) {
@@ -148,9 +51,9 @@ class PulsesTest {
         assertOrdered(events, Map.of(0x21, 10 * MS, 0x42, 10 * MS));
         // The first found the port free: its onset is its code's write. The second's is that too
         // once its call has waited; a queued startPulse returns the earliest its code could start.
-        assertEquals(events.get(0).at, onsets[0]);
-        if (second.equals("pulse")) assertEquals(events.get(2).at, onsets[1]);
-        else assertTrue(onsets[1] <= events.get(2).at && onsets[1] >= events.get(0).at + 20 * MS, "planned onset " + onsets[1]);
+        assertEquals(events.get(0).at(), onsets[0]);
+        if (second.equals("pulse")) assertEquals(events.get(2).at(), onsets[1]);
+        else assertTrue(onsets[1] <= events.get(2).at() && onsets[1] >= events.get(0).at() + 20 * MS, "planned onset " + onsets[1]);
     }
 
     @ParameterizedTest(name = "pulse, then at once {0}")
@@ -160,7 +63,7 @@ class PulsesTest {
         long onset = start(second, P, 2, 10 * MS);
         List<Event> events = out.await(P, 4);
         assertOrdered(events, Map.of(1, 10 * MS, 2, 10 * MS));
-        assertTrue(onset - events.get(1).at >= 10 * MS, "onset " + (onset - events.get(1).at) + " ns after the 0");
+        assertTrue(onset - events.get(1).at() >= 10 * MS, "onset " + (onset - events.get(1).at()) + " ns after the 0");
     }
 
     @Test
@@ -187,10 +90,10 @@ class PulsesTest {
         List<Event> events = out.await(P, 2 * n);
         assertOrdered(events, holds);
         for (int i = 0; i < events.size(); i += 2) {
-            int code = events.get(i).value;
-            if (code % 2 == 0) assertEquals(events.get(i).at, onsets[code - 1], "onset returned by pulse of code " + code);
+            int code = events.get(i).value();
+            if (code % 2 == 0) assertEquals(events.get(i).at(), onsets[code - 1], "onset returned by pulse of code " + code);
         }
-        assertEquals(n, events.stream().filter(e -> e.kind == Writes.Kind.CODE).map(Event::value).distinct().count());
+        assertEquals(n, events.stream().filter(e -> e.kind() == Writes.Kind.CODE).map(Event::value).distinct().count());
     }
 
     /** The caller's next write, to another port, comes before the 0, which waits for it. */
@@ -201,11 +104,11 @@ class PulsesTest {
         pulses.write(Q, 0x5a, System.nanoTime());
         List<Event> events = out.await(P, 2);
         assertEquals(List.of("code " + P, "write " + Q, "zero " + P), out.all().stream()
-                .map(e -> e.kind.label + " " + e.port).toList(), "startPulse waited for its 0");
-        assertEquals(onset, events.get(0).at);
-        assertEquals(Thread.currentThread().getName(), events.get(0).thread, "the code of a pulse on a free port");
+                .map(e -> e.kind().label + " " + e.port()).toList(), "startPulse waited for its 0");
+        assertEquals(onset, events.get(0).at());
+        assertEquals(Thread.currentThread().getName(), events.get(0).thread(), "the code of a pulse on a free port");
         assertOrdered(events, Map.of(5, MS));
-        assertEquals(name, events.get(1).thread);
+        assertEquals(name, events.get(1).thread());
     }
 
     @Test
@@ -252,7 +155,7 @@ class PulsesTest {
         List<Event> events = out.await(P, 5);
         assertEquals(List.of(1, 0), atRelease.stream().map(Event::value).toList(), "written before the held write was let go");
         assertEquals(List.of(1, 0, 0x80, 2, 0), events.stream().map(Event::value).toList());
-        assertTrue(events.get(2).at - planned[0] >= 3 * MS, "the write was let go " + (events.get(2).at - planned[0]) + " ns after the planned onset");
+        assertTrue(events.get(2).at() - planned[0] >= 3 * MS, "the write was let go " + (events.get(2).at() - planned[0]) + " ns after the planned onset");
     }
 
     @Test
@@ -278,15 +181,15 @@ class PulsesTest {
         stop.set(true);
         for (Thread t : writers) t.join();
         List<Event> events = out.on(P);
-        assertEquals(20, events.stream().filter(e -> e.kind == Writes.Kind.CODE).count());
+        assertEquals(20, events.stream().filter(e -> e.kind() == Writes.Kind.CODE).count());
         List<Event> pulsesOnly = new ArrayList<>();
         for (int i = 0; i < events.size(); i++) {
             Event e = events.get(i);
-            if (e.kind == Writes.Kind.CODE) {
+            if (e.kind() == Writes.Kind.CODE) {
                 Event next = events.get(i + 1);
-                assertEquals(Writes.Kind.ZERO, next.kind, "code " + e.value + " was followed by " + next);
+                assertEquals(Writes.Kind.ZERO, next.kind(), "code " + e.value() + " was followed by " + next);
             }
-            if (e.kind != Writes.Kind.WRITE) pulsesOnly.add(e);
+            if (e.kind() != Writes.Kind.WRITE) pulsesOnly.add(e);
         }
         assertOrdered(pulsesOnly, holds);
     }
@@ -298,67 +201,6 @@ class PulsesTest {
         boolean flag = Thread.interrupted();
         assertTrue(flag, "the interrupt flag was lost");
         assertOrdered(out.await(P, 2), Map.of(3, 20 * MS));
-    }
-
-    /** A limit of 1 s, as the hook's, leaves the 50 ms hold 950 ms for its 0 on a busy machine. */
-    @Test
-    void closingLetsHoldsRunOutThenResetsWhatStandsAndDropsWhatNeverBegan() throws Exception {
-        List<String> notes = new ArrayList<>();
-        Writes.sink(new Writes.Sink() {
-            @Override
-            public void record(Writes.Kind kind, int port, int value, long before, long after, long asked) {}
-
-            @Override
-            public synchronized void note(String text) {
-                notes.add(text);
-            }
-        });
-        try {
-            closesAndNotes(notes);
-        } finally {
-            Writes.sink(null);
-        }
-    }
-
-    void closesAndNotes(List<String> notes) throws Exception {
-        pulses.pulse(P, 1, 50 * MS, false);
-        // Queued behind code 1: it would end well within the limit, but it never starts.
-        long planned = pulses.pulse(P, 8, MS, false);
-        pulses.pulse(Q, 2, 5_000 * MS, false);
-        Throwable[] queued = new Throwable[1];
-        Thread behind = new Thread(() -> {
-            try {
-                pulses.pulse(Q, 3, MS, true);
-            } catch (Throwable t) {
-                queued[0] = t;
-            }
-        });
-        behind.start();
-        while (behind.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
-        long closing = System.nanoTime();
-        pulses.close(1_000 * MS);
-        long closed = System.nanoTime();
-        behind.join();
-
-        List<Event> p = out.on(P);
-        assertEquals(List.of(Writes.Kind.CODE, Writes.Kind.ZERO), p.stream().map(Event::kind).toList(), "a hold that ends within the limit");
-        assertTrue(planned - closing < 500 * MS, "code 8 was planned within the limit");
-        assertOrdered(p, Map.of(1, 50 * MS));
-        List<Event> q = out.on(Q);
-        assertEquals(List.of(Writes.Kind.CODE, Writes.Kind.RESET), q.stream().map(Event::kind).toList(), "a hold past the limit");
-        assertTrue(q.get(1).at - closing >= 1_000 * MS && q.get(1).at <= closed, "reset at " + (q.get(1).at - closing) + " ns");
-        assertEquals(name, q.get(1).thread);
-        assertTrue(queued[0] instanceof IllegalStateException, "the pulse that never began: " + queued[0]);
-
-        IllegalStateException after = assertThrows(IllegalStateException.class, () -> pulses.pulse(P, 4, MS, false));
-        assertTrue(after.getMessage().contains("shutting down"), after.getMessage());
-        pulses.write(P, 6, System.nanoTime());
-        assertEquals(6, out.on(P).get(2).value, "a plain write after the close");
-        String thread = Thread.currentThread().getName();
-        assertEquals(List.of("dropped pulse port=0x378 code=8 hold_ms=1.0 thread=" + thread,
-                "dropped pulse port=0x278 code=3 hold_ms=1.0 thread=" + behind.getName(),
-                "refused pulse port=0x378 code=4 hold_ms=1.0 thread=" + thread),
-                notes.stream().map(n -> n.substring(0, n.indexOf(':'))).toList(), notes.toString());
     }
 
     /** A hold near 2^63 ns: the pulse behind it is planned at the latest time nanoTime names, not at once. */
@@ -403,46 +245,7 @@ class PulsesTest {
         failing.write(P, 4, System.nanoTime());
         List<Event> events = seen.await(P, zeroFollows ? 3 : 1);
         assertEquals(zeroFollows ? List.of(1, 0, 4) : List.of(4), events.stream().map(Event::value).toList());
-        if (zeroFollows) assertTrue(events.get(1).at - events.get(0).at >= 5 * MS, "the 0 came " + (events.get(1).at - events.get(0).at) + " ns after");
-    }
-
-    /** requireAccess's dry cycle runs every path once on the dry port, and a real port then finds nothing of it. */
-    @Test
-    void theDryCycleRunsEveryPathOnTheDryPortOnce() {
-        pulses.prepare();
-        pulses.prepare();
-        List<Event> dry = out.on(DryCycle.PORT);
-        assertEquals(List.of("write 0", "code 1", "zero 0", "code 2", "zero 0", "write 0", "code 3", "zero 0", "code 4", "zero 0"),
-                dry.stream().map(e -> e.kind.label + " " + e.value).toList(), dry.toString());
-        assertEquals(Thread.currentThread().getName(), dry.get(1).thread);
-        assertEquals(name, dry.get(8).thread, "the scheduled code, written by the order's thread at its moment");
-        assertTrue(dry.get(8).at - dry.get(8).asked >= 0, "the scheduled code came before its moment");
-        assertTrue(dry.stream().filter(e -> e.kind == Writes.Kind.ZERO).allMatch(e -> e.thread.equals(name)), dry.toString());
-        long onset = pulses.pulse(P, 5, MS, false);
-        assertEquals(onset, out.on(P).get(0).at, "a real port is free after the dry cycle");
-    }
-
-    /** The dry port's writes never reach the journal; a real port's do. */
-    @Test
-    void theDryPortIsNeverJournalled() {
-        List<Integer> ports = new ArrayList<>();
-        Writes.sink((kind, port, value, before, after, asked) -> ports.add(port));
-        try {
-            Writes.timed(Writes.Kind.CODE, DryCycle.PORT, 1, 0);
-            Writes.plain(DryCycle.PORT, 0, 0);
-            Writes.plain(P, 0, 0);
-        } finally {
-            Writes.sink(null);
-        }
-        assertEquals(List.of(P), ports);
-    }
-
-    /** Given an hour, it returns within STALL: it has nothing to wait for. */
-    @Test
-    void closingWithNothingStandingReturnsAtOnce() {
-        assertTimeoutPreemptively(Duration.ofNanos(STALL), () -> pulses.close(3_600_000 * MS), "close waited for nothing");
-        assertThrows(IllegalStateException.class, () -> pulses.pulse(P, 1, 0, false));
-        assertTrue(out.on(P).isEmpty());
+        if (zeroFollows) assertTrue(events.get(1).at() - events.get(0).at() >= 5 * MS, "the 0 came " + (events.get(1).at() - events.get(0).at()) + " ns after");
     }
 
     @Test
@@ -451,16 +254,5 @@ class PulsesTest {
         pulses.pulse(P, 10, 0, true);
         List<Event> events = out.await(P, 4);
         assertEquals(List.of(9, 0, 10, 0), events.stream().map(Event::value).toList());
-    }
-
-    @Test
-    void theThreadIsOnePlatformDaemonStartedByTheFirstCaller() {
-        pulses.prepare();
-        pulses.pulse(Q, 1, MS, true);
-        List<Thread> found = Thread.getAllStackTraces().keySet().stream().filter(t -> t.getName().equals(name)).toList();
-        assertEquals(1, found.size(), "threads named " + name + ": " + found);
-        assertTrue(found.get(0).isDaemon());
-        if (found.get(0).getContextClassLoader() != null) fail("the thread holds a class loader");
-        assertFalse(out.on(Q).isEmpty());
     }
 }

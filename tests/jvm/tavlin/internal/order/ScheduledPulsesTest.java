@@ -3,35 +3,28 @@ package tavlin.internal.order;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
-import static tavlin.internal.order.PulsesTest.MS;
-import static tavlin.internal.order.PulsesTest.P;
-import static tavlin.internal.order.PulsesTest.Q;
 
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
-import tavlin.internal.order.PulsesTest.Event;
-import tavlin.internal.order.PulsesTest.Recorder;
 
 /**
- * Pulses at a moment, with the stand-in of PulsesTest. A code never comes before its moment, and
+ * Pulses at a moment, with the stand-in of PulsesFixture. A code never comes before its moment, and
  * what must not wait for it is shown by order: moments are seconds ahead, so that no scheduler
  * reverses a write made right after the call and the code.
  */
-class ScheduledPulsesTest {
+class ScheduledPulsesTest extends PulsesFixture {
     /** Far enough ahead that the caller's next write surely comes first, on any machine. */
     static final long AHEAD = 2_000 * MS;
 
-    private static final AtomicInteger INSTANCES = new AtomicInteger();
-    final Recorder out = new Recorder();
-    final String name = "test-scheduled-" + INSTANCES.incrementAndGet();
-    final Pulses pulses = new Pulses(out, name);
+    ScheduledPulsesTest() {
+        super("test-scheduled-");
+    }
 
     /**
      * Where the port stands when the pulse is asked for, and when: "free, ahead" is the frame
@@ -62,7 +55,7 @@ class ScheduledPulsesTest {
         assertEquals(at, code.asked(), "the code's record holds the moment asked for");
         assertEquals(code.at() + 5 * MS, zero.asked(), "the 0's record holds the end of the hold");
         assertTrue(code.at() - at >= 0, "the code came " + (at - code.at()) + " ns before its moment");
-        PulsesTest.assertOrdered(events, Map.of(1, 50 * MS, 7, 5 * MS));
+        assertOrdered(events, Map.of(1, 50 * MS, 7, 5 * MS));
         List<Event> all = out.all();
         int marker = all.indexOf(out.on(Q).get(0));
         switch (where) {
@@ -119,7 +112,7 @@ class ScheduledPulsesTest {
             promised.add(pulses.pulseAt(P, i, 5 * MS, first + (i - 1) * step));
         }
         List<Event> events = out.await(P, 40);
-        PulsesTest.assertOrdered(events, holds);
+        assertOrdered(events, holds);
         for (int i = 0; i < 20; i++) {
             Event code = events.get(2 * i);
             assertEquals(i + 1, code.value());
