@@ -10,6 +10,8 @@ tavlin_deb_packages=(dpkg-dev file)
 # The emulated PC: QEMU, a static busybox for its initramfs, and the tools to unpack the kernel
 # (Debian 13 ships its modules xz-compressed).
 tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt xz-utils)
+# scripts/fresh-check: the pristine roots and the namespaces they run in.
+tavlin_fresh_packages=(debootstrap util-linux)
 # lintian checks the Debian package; maven and its two plugins build the offline consumer of the Maven artifacts, whose POM
 # xmllint (libxml2-utils) checks.
 tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
