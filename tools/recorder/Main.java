@@ -19,7 +19,7 @@ import recorder.report.Compare;
 import recorder.report.Events;
 import recorder.report.Report;
 import recorder.report.Verdict;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * scripts/record's host side. "record" is the recorder on machine/run's sockets; "report" reads

@@ -58,7 +58,7 @@ class WholenessTest {
                 Verdict.FINE, "fine: every one of the 3 markers is logged at 500, 1000 and 2048 Hz"),
             Arguments.of("a journal cut in the middle of a row, whose last field still reads as a number",
                 List.of(as("run-journal.csv", t -> t.substring(0, t.length() - 9))), Verdict.PROBLEMS,
-                "PROBLEMS: " + NOT_WHOLE + "@T/run-journal.csv ends in the middle of a line, '10,zero,0x378,0,1003015071000,1003015072',"
+                "PROBLEMS: " + NOT_WHOLE + "@T/run-journal.csv ends in the middle of a line, '9,zero,0x378,0,1003015071000,1003015072',"
                     + " with no line break: it was cut off while it was written, that line is not read, and whatever came after it is"
                     + " lost; in the records read, port 0x378: 2 problems"),
             Arguments.of("a journal cut in its line counting what it lost", List.of(as("failed-journal.csv", t -> t.substring(0, t.length() - 70))),

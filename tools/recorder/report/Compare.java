@@ -8,7 +8,7 @@ import java.util.List;
 import java.util.Map;
 import recorder.model.Recording;
 import recorder.model.Trace;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * A journal of a run in the emulated PC beside the host's recording of the same run: the bytes

@@ -13,6 +13,8 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
+import java.util.ArrayList;
+import java.util.BitSet;
 import java.util.List;
 import tavlin.internal.Streams;
 import tavlin.internal.Version;
@@ -20,14 +22,16 @@ import tavlin.internal.diag.Diagnostics;
 import tavlin.internal.order.Pulses;
 import tavlin.internal.order.Shutdown;
 import tavlin.internal.order.Writes;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Internal: the journal's file, and the one journal of this class loader. The file is made anew,
  * never opened where it exists, never through a link, and never in a folder that someone else
  * may write to: a privileged process writes it, at a path that someone else may have named.
  *
- * <p>The format is {@link JournalFormat}'s; the comment lines this class writes before the header
- * are a wall-clock anchor, where the writes ran, and what the diagnostics found.
+ * <p>Every line is {@link JournalFormat}'s; those this class chooses are the ones before the
+ * header (a wall-clock anchor, where the writes ran, what the diagnostics found) and, through
+ * {@link JournalBuffer}, the ports' state at the end, in the lines before the closing one.
  */
 public final class JournalFile {
     /** How many numbered names the property tries when the name it gives is taken. */
@@ -116,7 +120,7 @@ public final class JournalFile {
         Path oldFile = file;
         Path made = open(name, false, oldFile);
         byProperty = false;
-        String lost = old.close(2000, "# continued in " + csvLine(made.toString()));
+        String lost = old.close(2000, JournalFormat.continuedIn(made.toString()));
         System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
                 + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
         return made;
@@ -199,7 +203,12 @@ public final class JournalFile {
     public static synchronized void stop() {
         if (buffer == null) return;
         Pulses pulses = Pulses.sharedIfMade();
-        if (pulses != null) pulses.awaitPulsesEnded(Shutdown.LIMIT_NANOS);
+        if (pulses != null) {
+            pulses.awaitPulsesEnded(Shutdown.LIMIT_NANOS);
+            // A pulse scheduled beyond the wait, or a hold longer than it: the journal says it
+            // stopped before them, rather than leaving them out.
+            pulses.notePending();
+        }
         Writes.sink(null);
         JournalBuffer b = buffer;
         buffer = null;
@@ -229,20 +238,18 @@ public final class JournalFile {
         return file;
     }
 
-    /** A CSV field: quoted where it holds a comma, a quote or a line break. */
-    public static String csvField(String s) {
-        StringBuilder b = new StringBuilder(s.length() + 2);
-        appendCsvField(b, s);
-        return b.toString();
-    }
-
-    /** {@link #csvField} into {@code b}, allocating nothing where the field needs no quotes. */
-    static void appendCsvField(StringBuilder b, String s) {
-        if (s.indexOf(',') < 0 && s.indexOf('"') < 0 && s.indexOf('\n') < 0 && s.indexOf('\r') < 0) {
-            b.append(s);
-            return;
+    /**
+     * The diagnostics' findings now on the ports written (all of them, where none was), as the
+     * lines before the closing one: what the ports' state was when the journal ended.
+     */
+    static List<String> endState(BitSet ports) {
+        List<String> lines = new ArrayList<>();
+        for (Diagnostics.Finding o : Diagnostics.ofThisProcess().find()) {
+            boolean concerns = ports.isEmpty();
+            for (int p = ports.nextSetBit(0); p >= 0 && !concerns; p = ports.nextSetBit(p + 1)) concerns = o.concerns(p);
+            if (concerns) lines.add(JournalFormat.endObstacle(o.certain(), o.text()));
         }
-        b.append('"').append(s.replace("\"", "\"\"").replace("\r", " ").replace("\n", " ")).append('"');
+        return lines;
     }
 
     /**
@@ -334,25 +341,18 @@ public final class JournalFile {
         // Read together, so that the journal lines up with an experiment's own wall-clock log.
         long nano = System.nanoTime();
         long wall = System.currentTimeMillis();
-        h.append("# anchor wall_ms=").append(wall).append(" nano_ns=").append(nano).append('\n');
-        h.append("# process ").append(csvLine(ManagementFactory.getRuntimeMXBean().getName()))
-                .append(", Java ").append(System.getProperty("java.version"))
-                .append(", Tavlin ").append(Version.VERSION)
-                .append(", class loader ").append(Integer.toHexString(System.identityHashCode(JournalFile.class.getClassLoader())))
-                .append('\n');
-        h.append("# started on thread ").append(csvLine(Thread.currentThread().getName())).append('\n');
-        if (continues != null) h.append("# continues ").append(csvLine(continues.toString())).append('\n');
+        h.append(JournalFormat.anchor(wall, nano)).append('\n');
+        h.append(JournalFormat.process(ManagementFactory.getRuntimeMXBean().getName(), String.valueOf(System.getProperty("java.version")),
+                Version.VERSION, Integer.toHexString(System.identityHashCode(JournalFile.class.getClassLoader())))).append('\n');
+        h.append(JournalFormat.startedOn(Thread.currentThread().getName())).append('\n');
+        if (continues != null) h.append(JournalFormat.continues(continues.toString())).append('\n');
         List<Diagnostics.Finding> found = Diagnostics.ofThisProcess().find();
         boolean certain = false;
         for (Diagnostics.Finding o : found) {
             certain |= o.certain();
-            h.append("# obstacle ").append(o.certain() ? "certain: " : "may: ").append(csvLine(o.text())).append('\n');
+            h.append(JournalFormat.obstacle(o.certain(), o.text())).append('\n');
         }
-        h.append("# certain-obstacle: ").append(certain ? "yes" : "no").append('\n');
+        h.append(JournalFormat.certainObstacle(certain)).append('\n');
         return h.append(JournalFormat.header()).append('\n').toString();
-    }
-
-    static String csvLine(String s) {
-        return s.replace('\n', ' ').replace('\r', ' ');
     }
 }

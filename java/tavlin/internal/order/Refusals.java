@@ -2,7 +2,7 @@
 package tavlin.internal.order;
 
 import java.util.Iterator;
-import tavlin.internal.journal.JournalFile;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Internal: why {@link Pulses} refuses or drops a pulse once the JVM is shutting down, as the
@@ -21,9 +21,9 @@ final class Refusals {
 
     /** A pulse called once the JVM is shutting down: into the journal, and the caller's exception. */
     static IllegalStateException refuse(PortLine.Pulse p, int port, String why) {
-        Writes.note("refused " + p.describe(port) + ": " + why);
+        Writes.note(JournalFormat.refused(p.describe(port), why));
         // Without the hook, nothing but this writes the journal out before the JVM ends.
-        if (why.equals(UNHOOKED)) JournalFile.flush();
+        if (why.equals(UNHOOKED)) Writes.flush();
         return new IllegalStateException("tavlin.Port: " + why + "; nothing was written (port 0x" + Integer.toHexString(port)
                 + ", code " + p.code + ")");
     }
@@ -34,7 +34,7 @@ final class Refusals {
             PortLine.Pulse p = it.next();
             if (p.plain) continue;
             it.remove();
-            Writes.note("dropped " + p.describe(line.port) + ": " + why + "; its code was never written");
+            Writes.note(JournalFormat.dropped(p.describe(line.port), why));
             p.settle(true);
         }
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 package tavlin.internal.order;
 
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Internal: every write that {@code tavlin.Port} makes, plain or part of a pulse, goes through
@@ -57,9 +57,15 @@ public final class Writes {
          * Takes a comment line, such as a pulse dropped or refused at shutdown, to go in among
          * the records; rare, so it may allocate.
          *
-         * @param text the line without its leading "# ", on one line
+         * @param line the whole line as {@code JournalFormat} makes it, on one line
          */
-        default void note(String text) {}
+        default void note(String line) {}
+
+        /**
+         * Writes out what the sink holds, waiting a little, for where no hook of Tavlin's will
+         * do it at the JVM's end.
+         */
+        default void flush() {}
     }
 
     private static volatile Sink sink;
@@ -85,13 +91,19 @@ public final class Writes {
     }
 
     /**
-     * Puts a comment line in the journal, where one is on: readers of the format skip it.
+     * Puts a comment line in the journal, where one is on.
      *
-     * @param text the line without its leading "# "
+     * @param line the whole line, as {@code JournalFormat} makes it
      */
-    public static void note(String text) {
+    public static void note(String line) {
         Sink s = sink;
-        if (s != null) s.note(text.replace('\n', ' ').replace('\r', ' '));
+        if (s != null) s.note(JournalFormat.oneLine(line));
+    }
+
+    /** Writes out what the journal holds, where one is on and no hook of Tavlin's will. */
+    public static void flush() {
+        Sink s = sink;
+        if (s != null) s.flush();
     }
 
     /**

@@ -14,6 +14,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
+import tavlin.journalformat.JournalLine;
 
 /**
  * The order's start and the JVM's end. Its thread must never keep a JVM alive or pin a class
@@ -84,7 +85,7 @@ class PulsesLifecycleTest extends PulsesFixture {
         assertEquals(List.of("dropped pulse port=0x378 code=8 hold_ms=1.0 thread=" + thread,
                 "dropped pulse port=0x278 code=3 hold_ms=1.0 thread=" + behind.getName(),
                 "refused pulse port=0x378 code=4 hold_ms=1.0 thread=" + thread),
-                notes.stream().map(n -> n.substring(0, n.indexOf(':'))).toList(), notes.toString());
+                notes.stream().map(n -> JournalLine.read(n).text()).map(n -> n.substring(0, n.indexOf(':'))).toList(), notes.toString());
     }
 
     /** requireAccess's dry cycle runs every path once on the dry port, and a real port then finds nothing of it. */
