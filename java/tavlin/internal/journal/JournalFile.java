@@ -16,8 +16,8 @@ import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
 import java.util.BitSet;
 import java.util.List;
-import tavlin.internal.Streams;
-import tavlin.internal.Version;
+import tavlin.internal.base.Streams;
+import tavlin.internal.base.Version;
 import tavlin.internal.diag.Diagnostics;
 import tavlin.internal.order.Pulses;
 import tavlin.internal.order.Shutdown;
@@ -84,6 +84,20 @@ public final class JournalFile {
      */
     public static synchronized String propertyFailure() {
         return propertyFailure;
+    }
+
+    /**
+     * The journal's problems: the one the system property named and that could not start, and
+     * one that failed or lost records. Port.obstacles lists them; requireAccess throws on them.
+     *
+     * @return each problem with its remedy; empty where there is none
+     */
+    public static synchronized List<String> problems() {
+        List<String> found = new ArrayList<>();
+        if (propertyFailure != null) found.add(propertyFailure);
+        String failed = failure();
+        if (failed != null) found.add(failed);
+        return found;
     }
 
     /**

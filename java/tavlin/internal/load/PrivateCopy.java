@@ -9,7 +9,7 @@ import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 
 /**
  * A copy of the library that belongs to one class loader: written to a new file in a fresh
