@@ -56,11 +56,13 @@ public final class Main {
               1  a file could not be read or written;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
                  written again with no reset, a journal's pulse stood shorter than --hold, a pulse
-                 asked for was dropped or refused at the JVM's end, a code landed before the moment
-                 asked for or later than --late, or the journal is not whole: it lost records, was
-                 cut off, or goes on in a file not given
-              4  no evidence: the journal began with a certain obstacle (or does not say), so no
-                 write may have taken effect; no marker was sent at all (in the records read); or
+                 asked for was dropped or refused at the JVM's end or still pending when the
+                 journal stopped, a code landed before the moment asked for or later than --late,
+                 or the journal is not whole: it lost records, was cut off (from version 3: it has
+                 no closing line), skips or repeats a seq, or goes on in a file not given
+              4  no evidence: a run's journal began or ended with a certain obstacle (or does not
+                 say), so no write of it may have taken effect; each run is judged alone, and the
+                 worst one gives the status; no marker was sent at all (in the records read); or
                  --late was asked of a recording or a journal of version 1, which record no moment
                  asked for
             record and compare exit 0 once they have done their work, whatever their analysis says.
