@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: Apache-2.0
+package tavlin.internal.journal;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.BitSet;
+import java.util.List;
+import java.util.function.Function;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import tavlin.Journal;
+import tavlin.Port;
+import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalLine;
+
+/**
+ * What a journal says at its end: the ports' state then, on the lines before its closing line,
+ * and each pulse that still stood or waited, so that nothing the program asked for vanishes from
+ * it. JournalTest.rows checks the closing line of every journal the other tests make.
+ */
+class JournalEndTest {
+    /** A port no other test writes: the pulse scheduled here fires after its test has ended. */
+    private static final int SPARE = 0xE0F0;
+
+    @TempDir
+    Path dir;
+
+    @AfterEach
+    void stop() {
+        Journal.stop();
+    }
+
+    private static List<JournalLine> lines(Path file) throws Exception {
+        List<JournalLine> lines = new ArrayList<>();
+        for (String l : Files.readAllLines(file, StandardCharsets.UTF_8)) lines.add(JournalLine.read(l));
+        return lines;
+    }
+
+    /**
+     * A pulse scheduled 10 s ahead, far beyond the 1 s that stop waits for pulses, is in the
+     * journal as pending, with the moment asked for, before the closing line.
+     */
+    @Test
+    void stopJournalsAPulseStillScheduled() throws Exception {
+        Path file = dir.resolve("pending.csv");
+        Journal.start(file.toString());
+        Port.pulse(SPARE, 1, 0.5);
+        long at = System.nanoTime() + 10_000_000_000L;
+        Port.startPulseAt(SPARE, 77, 5, at);
+        Journal.stop();
+        assertEquals(List.of("code 1", "zero 0"), JournalTest.rows(file).stream().map(r -> r[1] + " " + r[3]).toList());
+        List<String> pending = new ArrayList<>();
+        for (JournalLine l : lines(file)) if (l.type() == JournalLine.Type.PENDING) pending.add(l.text());
+        assertEquals(1, pending.size(), pending::toString);
+        assertTrue(pending.get(0).startsWith("pending pulse port=0xe0f0 code=77 hold_ms=5.0 thread=" + Thread.currentThread().getName()
+                + ": it had not begun when the journal stopped, its code asked for nano_ns=" + at), pending.get(0));
+    }
+
+    /**
+     * The findings at the end come from the ports written, and a certain one makes the closing
+     * line say so: data lines set as inputs during the session are what the start cannot see.
+     */
+    @Test
+    void theClosingLinesSayThePortsStateAtTheEnd() throws Exception {
+        Path file = dir.resolve("end.csv");
+        List<BitSet> asked = new ArrayList<>();
+        String inputs = "the data lines of parport0 are set as inputs; write 0x0c to 0x37a";
+        String held = "parport0 is held by ppdev; close the program that holds it";
+        Function<BitSet, List<String>> real = JournalBuffer.endState;
+        JournalBuffer.endState = ports -> {
+            asked.add((BitSet) ports.clone());
+            return List.of(JournalFormat.endObstacle(true, inputs), JournalFormat.endObstacle(false, held));
+        };
+        try {
+            Journal.start(file.toString());
+            Port.write(0x378, 1);
+            Port.write(0x278, 2);
+            Journal.stop();
+        } finally {
+            JournalBuffer.endState = real;
+        }
+        BitSet written = new BitSet();
+        written.set(0x278);
+        written.set(0x378);
+        assertEquals(List.of(written), asked, "asked once, of the ports written");
+        assertEquals(2, JournalTest.rows(file).size());
+        List<JournalLine> lines = lines(file);
+        int n = lines.size();
+        assertEquals(List.of(JournalLine.Type.END_OBSTACLE, JournalLine.Type.END_OBSTACLE, JournalLine.Type.CLOSED),
+                lines.subList(n - 3, n).stream().map(JournalLine::type).toList());
+        assertEquals(List.of(inputs, held), List.of(lines.get(n - 3).text(), lines.get(n - 2).text()));
+        assertEquals(List.of(true, false, true), lines.subList(n - 3, n).stream().map(JournalLine::certain).toList(),
+                "the closing line says a certain obstacle stood at the end");
+    }
+}
