@@ -162,6 +162,19 @@ public final class JournalFormat {
     }
 
     /**
+     * A journal of another class loader of the same process (MATLAB's {@code clear java} makes
+     * one): its pulses share the ports, so that one loader's code can cut another's pulse, and
+     * each journal alone cannot show it. Written in the header for each started before this one,
+     * and before the closing line for each started since.
+     *
+     * @param file the other journal's file
+     * @return {@code # other journal FILE}
+     */
+    public static String otherJournal(String file) {
+        return "# other journal " + oneLine(file);
+    }
+
+    /**
      * One finding of the diagnostics when the journal began.
      *
      * @param certain whether it certainly stops the writes

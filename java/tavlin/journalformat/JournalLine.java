@@ -35,6 +35,8 @@ public final class JournalLine {
         CONTINUES,
         /** {@code # continued in FILE}: the file that took over, as {@link #text()}. */
         CONTINUED,
+        /** {@code # other journal FILE}: another class loader's journal of the process, as {@link #text()}. */
+        OTHER_JOURNAL,
         /** {@code # obstacle}: the finding as {@link #text()}, {@code certain: ...} or {@code may: ...}; {@link #certain()}. */
         OBSTACLE,
         /** {@code # certain-obstacle: yes|no}: {@link #certain()}. */
@@ -68,6 +70,7 @@ public final class JournalLine {
     private static final Pattern UNSENT = Pattern.compile("#\\s*((dropped|refused|pending) pulse\\b.*)");
     private static final Pattern CONTINUED = Pattern.compile("#\\s*continued in\\s+(.+)");
     private static final Pattern CONTINUES = Pattern.compile("#\\s*continues\\s+(.+)");
+    private static final Pattern OTHER = Pattern.compile("#\\s*other journal\\s+(.+)");
     private static final Pattern PROCESS = Pattern.compile("#\\s*process\\s+(.+)");
     private static final Pattern STARTED = Pattern.compile("#\\s*started on thread\\s+(.*)");
     private static final Pattern CLOSED = Pattern.compile("#\\s*closed\\s+records=(\\d{1,18})\\s+last_seq=(-1|\\d{1,18})\\s+certain-obstacle:\\s*(yes|no)\\s*");
@@ -121,6 +124,7 @@ public final class JournalLine {
         }
         if ((m = CONTINUED.matcher(l)).matches()) return of(Type.CONTINUED, m.group(1).trim());
         if ((m = CONTINUES.matcher(l)).matches()) return of(Type.CONTINUES, m.group(1).trim());
+        if ((m = OTHER.matcher(l)).matches()) return of(Type.OTHER_JOURNAL, m.group(1).trim());
         if ((m = PROCESS.matcher(l)).matches()) return of(Type.PROCESS, m.group(1).trim());
         if ((m = STARTED.matcher(l)).matches()) return of(Type.STARTED, m.group(1).trim());
         if ((m = ANCHOR.matcher(l)).matches()) {

@@ -98,6 +98,15 @@ class WholenessTest {
     private static final String INPUTS = "the data lines of parport0 are set as inputs (control register 0x37a reads 0x2c); write 0x0c"
             + " to 0x37a";
 
+    /** closed-journal.csv as a second class loader's journal of its process: one 5 ms pulse of code 9 at {@code code}. */
+    private static String otherLoader(String t, long code) {
+        int header = t.indexOf("seq,");
+        return t.substring(0, header).replace("class loader 30946e09", "class loader 1b6d3586") + t.substring(header, t.indexOf('\n', header) + 1)
+                + "0,code,0x378,9," + code + "," + (code + 1000) + ",main," + (code - 1000) + "\n"
+                + "1,zero,0x378,0," + (code + 5_002_000) + "," + (code + 5_003_000) + ",tavlin-pulses," + (code + 5_001_000) + "\n"
+                + "# closed records=2 last_seq=1 certain-obstacle: no\n";
+    }
+
     /** A fixture's text, for a file that holds two journals one after the other. */
     private static String fixture(String name) {
         try {
@@ -159,6 +168,17 @@ class WholenessTest {
             Arguments.of("a lab run and a refused run in one file, the other way round",
                 List.of(as("closed-journal.csv", t -> t + fixture("refused-journal.csv"))), Verdict.NO_EVIDENCE,
                 "when @T/closed-journal.csv (its journal from line 14) began, tavlin.Port found a certain obstacle"),
+            Arguments.of("a class loader's journal alone, which names another's", List.of(as("closed-journal.csv", t -> t.replace(CLOSED,
+                "# other journal /home/lab/b.csv\n" + CLOSED))), Verdict.PROBLEMS, NOT_WHOLE + "@T/closed-journal.csv names /home/lab/b.csv,"
+                    + " the journal of another class loader of its process, which was not given"),
+            Arguments.of("two class loaders' journals, one's code inside the other's pulse",
+                List.of(as("closed-journal.csv", t -> t.replace(CLOSED, "# other journal /home/lab/b.csv\n" + CLOSED)),
+                    new File("closed-journal.csv", "b.csv", t -> otherLoader(t, 2297902000000L))), Verdict.PROBLEMS,
+                "; 1 pulse of one class loader cut by another's code: on port 0x378, @T/b.csv's code 9 landed 1.999 ms into"
+                    + " @T/closed-journal.csv's pulse of code 1"),
+            Arguments.of("two class loaders' journals whose pulses keep apart",
+                List.of(as("closed-journal.csv", t -> t.replace(CLOSED, "# other journal /home/lab/b.csv\n" + CLOSED)),
+                    new File("closed-journal.csv", "b.csv", t -> otherLoader(t, 2297950000000L))), Verdict.FINE, "fine: every one of the 4"),
             Arguments.of("a file silent on obstacles never borrows another file's no",
                 List.of(as("closed-journal.csv"), new File("closed-journal.csv", "silent.csv", t -> noCertainLine.apply(t)
                     .replace("5120@lab-pc", "5121@lab-pc").replace("2297", "2296"))), Verdict.NO_EVIDENCE,

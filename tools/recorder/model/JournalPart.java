@@ -18,11 +18,12 @@ import tavlin.journalformat.JournalRow;
  * and scripts rely on their status. What the journal says of the ports is kept for JournalRuns.
  *
  * <p>rows are in file order; cut is the last line where it has no line break, else null; closed
- * the closing line, or null; after the line of the file after the closing line, or null.
+ * the closing line, or null; after the line of the file after the closing line, or null; others
+ * the journals of the process's other class loaders that it names.
  */
 record JournalPart(Path file, int firstLine, boolean alone, int version, long wallMs, long anchorNanos, List<JournalRow> rows,
         List<String> obstacles, Boolean certain, List<String> endObstacles, List<String> endNotes, List<String> unsent, List<String> pending, List<JournalLine> lost,
-        String handedTo, String continues, String process, String cut, JournalLine closed, String after) {
+        String handedTo, String continues, String process, String cut, JournalLine closed, String after, List<String> others) {
 
     /** Each journal that a file holds, in order. */
     static List<JournalPart> of(Text text) {
@@ -59,7 +60,7 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
         List<String> columns = JournalFormat.columns(version);
         Long wall = null, anchor = null;
         Boolean certain = null;
-        List<String> obstacles = new ArrayList<>(), endObstacles = new ArrayList<>(), endNotes = new ArrayList<>(), unsent = new ArrayList<>(), pending = new ArrayList<>();
+        List<String> obstacles = new ArrayList<>(), endObstacles = new ArrayList<>(), endNotes = new ArrayList<>(), others = new ArrayList<>(), unsent = new ArrayList<>(), pending = new ArrayList<>();
         List<JournalLine> lost = new ArrayList<>();
         List<JournalRow> rows = new ArrayList<>();
         String handedTo = null, continues = null, process = null, after = null;
@@ -75,6 +76,7 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
                 case LOST -> lost.add(line);
                 case CONTINUED -> handedTo = line.text();
                 case CONTINUES -> continues = line.text();
+                case OTHER_JOURNAL -> others.add(line.text());
                 case PROCESS -> process = line.text();
                 case ANCHOR -> {
                     wall = line.wallMs();
@@ -114,7 +116,7 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
         }
         if (anchor == null) throw new IllegalArgumentException(where + ": no '# anchor wall_ms=... nano_ns=...' line");
         return new JournalPart(file, from, alone, version, wall, anchor, List.copyOf(rows), obstacles, certain, endObstacles, endNotes, unsent, pending,
-                lost, handedTo, continues, process, cut, closed, after);
+                lost, handedTo, continues, process, cut, closed, after, others);
     }
 
     /** What this journal lacks of its own records, into gaps, and what else it says of its making, into notes. */

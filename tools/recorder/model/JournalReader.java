@@ -34,18 +34,19 @@ public final class JournalReader {
      * records were lost or not read (empty where every record is here); notes, what else the
      * files say of their making; unsent, the pulses that the program asked for and Tavlin never
      * started ("# dropped pulse" and "# refused pulse" lines, at the JVM's end); pending, those
-     * that still stood or waited when the journal stopped, so that their end is not journalled.
+     * that still stood or waited when the journal stopped, so that their end is not journalled;
+     * cuts, the pulses of one class loader's journal that another's code cut, or null.
      */
     public record Info(List<Path> files, long wallMs, long anchorNanos, long zeroNanos, List<String> obstacles, Boolean certain,
             List<String> threads, List<String> gaps, List<String> notes, List<String> unsent, int oldestVersion,
-            List<String> noEvidence, List<String> pending) {
+            List<String> noEvidence, List<String> pending, String cuts) {
         /** A journal of one run, which says nothing of evidence beyond certain and nothing pending. */
         public Info(List<Path> files, long wallMs, long anchorNanos, long zeroNanos, List<String> obstacles, Boolean certain,
                 List<String> threads, List<String> gaps, List<String> notes, List<String> unsent, int oldestVersion) {
             this(files, wallMs, anchorNanos, zeroNanos, obstacles, certain, threads, gaps, notes, unsent, oldestVersion,
                     Boolean.FALSE.equals(certain) ? List.of() : List.of(certain == null
                             ? "the journal does not say whether tavlin.Port could write (it has no certain-obstacle line)"
-                            : "when the journal began, tavlin.Port found a certain obstacle"), List.of());
+                            : "when the journal began, tavlin.Port found a certain obstacle"), List.of(), null);
         }
 
         /** Whether every journal read records the moment each write was asked for. */
@@ -99,7 +100,7 @@ public final class JournalReader {
         JournalRuns runs = new JournalRuns(parts);
         Info info = new Info(texts.stream().map(Text::file).toList(), first.wallMs(), first.anchorNanos(), zero, List.copyOf(obstacles),
                 runs.certain(), List.copyOf(threads), runs.gaps(), runs.notes(), List.copyOf(unsent), oldest, runs.noEvidence(),
-                List.copyOf(pending));
+                List.copyOf(pending), runs.cuts());
         return new Recording(Recording.Source.JOURNAL, ports, samples, -1, info);
     }
 }

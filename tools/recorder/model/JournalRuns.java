@@ -3,8 +3,11 @@ package recorder.model;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Comparator;
 import java.util.List;
 import java.util.stream.Collectors;
+import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalRow;
 
 /**
  * The journals read, as runs: a run is one process's chain of files, each handed over to the
@@ -71,11 +74,73 @@ final class JournalRuns {
                     notes.add(p.name() + " was handed over to " + next.name() + " (its program called Journal.start): both are read");
                 }
             }
+            for (String other : p.others()) {
+                JournalPart q = named(other);
+                if (q == null) {
+                    gaps.add(p.name() + " names " + other + ", the journal of another class loader of its process, which was not given: a"
+                            + " pulse of that class loader may have cut one of this journal's, which only both together show; report both files");
+                }
+            }
             if (p.continues() != null && parts.stream().noneMatch(q -> q != p && q.handedTo() != null && together(q, p))) {
                 gaps.add(p.name() + " took over from " + p.continues() + ", which was not given: only the records after the hand-over"
                         + " are read; report both files");
             }
         }
+    }
+
+    /** The journal given whose file another names, or null. */
+    private JournalPart named(String other) {
+        for (JournalPart q : parts) {
+            if (q.file().toString().equals(other) || name(q.file().toString()).equals(name(other))) return q;
+        }
+        return null;
+    }
+
+    /**
+     * The pulses of one class loader's journal that a code of another's cut, on the same port
+     * while the first code stood, a sentence each for the first few and a count of the rest; null
+     * where none was. Only journals that name each other are set against each other.
+     */
+    String cuts() {
+        List<String> cuts = new ArrayList<>();
+        int count = 0;
+        for (JournalPart a : parts) {
+            for (JournalPart b : parts) {
+                if (a == b || a.others().stream().noneMatch(o -> named(o) == b) && b.others().stream().noneMatch(o -> named(o) == a)) continue;
+                for (long[] c : cutsOf(a, b)) {
+                    if (count++ < 3) {
+                        cuts.add(String.format("on port 0x%x, %s's code %d landed %s ms into %s's pulse of code %d", c[0], b.name(), c[2],
+                                Trace.ms(c[4]), a.name(), c[1]));
+                    }
+                }
+            }
+        }
+        if (count == 0) return null;
+        return String.format("%d pulse%s of one class loader cut by another's code: %s%s", count, count == 1 ? "" : "s",
+                String.join("; ", cuts), count > cuts.size() ? String.format("; and %d more", count - cuts.size()) : "");
+    }
+
+    /** Each code of b that landed while a code of a stood on its port: port, a's code, b's code, a's onset, how far into it. */
+    private static List<long[]> cutsOf(JournalPart a, JournalPart b) {
+        List<long[]> found = new ArrayList<>();
+        List<JournalRow> rows = new ArrayList<>(a.rows());
+        rows.sort(Comparator.comparingLong(JournalRow::beforeNanos));
+        java.util.Map<Integer, JournalRow> standing = new java.util.HashMap<>();
+        List<long[]> pulses = new ArrayList<>();
+        for (JournalRow r : rows) {
+            JournalRow s = standing.remove(r.port());
+            if (s != null) pulses.add(new long[] {r.port(), s.value(), s.afterNanos(), r.beforeNanos()});
+            if (r.kind().equals(JournalFormat.CODE) && r.value() != 0) standing.put(r.port(), r);
+        }
+        for (JournalRow r : b.rows()) {
+            if (!r.kind().equals(JournalFormat.CODE) || r.value() == 0) continue;
+            for (long[] p : pulses) {
+                if (p[0] == r.port() && r.beforeNanos() > p[2] && r.beforeNanos() < p[3]) {
+                    found.add(new long[] {p[0], p[1], r.value(), p[2], r.beforeNanos() - p[2]});
+                }
+            }
+        }
+        return found;
     }
 
     /** TRUE where a run found a certain obstacle, null where one does not say and none found one, FALSE where each said "no". */

@@ -92,6 +92,7 @@ public final class Verdict {
         }
         String pending = pending(recording.journal);
         if (pending != null) found.add(pending);
+        if (recording.journal != null && recording.journal.cuts() != null) found.add(recording.journal.cuts());
         String problems = String.join("; ", found);
         String gap = recording.journal == null || recording.journal.gaps().isEmpty() ? null
                 : "the journal is not whole: " + String.join("; ", recording.journal.gaps());

@@ -132,9 +132,10 @@ public final class JournalFile {
         if (buffer == null || !byProperty) return start(name, false);
         JournalBuffer old = buffer;
         Path oldFile = file;
+        String since = OtherJournals.since();
         Path made = open(name, false, oldFile);
         byProperty = false;
-        String lost = old.close(2000, JournalFormat.continuedIn(made.toString()));
+        String lost = old.close(2000, JournalFormat.continuedIn(made.toString()) + since);
         System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
                 + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
         return made;
@@ -183,7 +184,7 @@ public final class JournalFile {
         }
         JournalBuffer made;
         try {
-            ByteBuffer h = ByteBuffer.wrap(header(continues).getBytes(StandardCharsets.UTF_8));
+            ByteBuffer h = ByteBuffer.wrap(header(continues, OtherJournals.opened(path)).getBytes(StandardCharsets.UTF_8));
             while (h.hasRemaining()) out.write(h);
             made = new JournalBuffer(path, out);
         } catch (IOException e) {
@@ -228,7 +229,8 @@ public final class JournalFile {
         buffer = null;
         file = null;
         byProperty = false;
-        String lost = b.close(2000, null);
+        String others = OtherJournals.since();
+        String lost = b.close(2000, others.isEmpty() ? null : others.substring(1));
         if (lost != null) {
             stoppedFailure = lost;
             throw new IllegalStateException(lost);
@@ -350,16 +352,17 @@ public final class JournalFile {
         return path.resolveSibling(numbered);
     }
 
-    private static String header(Path continues) {
+    private static String header(Path continues, List<String> others) {
         StringBuilder h = new StringBuilder(JournalFormat.MAGIC).append('\n');
         // Read together, so that the journal lines up with an experiment's own wall-clock log.
         long nano = System.nanoTime();
         long wall = System.currentTimeMillis();
         h.append(JournalFormat.anchor(wall, nano)).append('\n');
         h.append(JournalFormat.process(ManagementFactory.getRuntimeMXBean().getName(), String.valueOf(System.getProperty("java.version")),
-                Version.VERSION, Integer.toHexString(System.identityHashCode(JournalFile.class.getClassLoader())))).append('\n');
+                Version.VERSION, OtherJournals.LOADER)).append('\n');
         h.append(JournalFormat.startedOn(Thread.currentThread().getName())).append('\n');
         if (continues != null) h.append(JournalFormat.continues(continues.toString())).append('\n');
+        for (String o : others) h.append(JournalFormat.otherJournal(o)).append('\n');
         List<Diagnostics.Finding> found = Diagnostics.ofThisProcess().find();
         boolean certain = false;
         for (Diagnostics.Finding o : found) {

@@ -4,6 +4,8 @@ package tavlin.internal.journal;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.net.URL;
+import java.net.URLClassLoader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -16,13 +18,15 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import tavlin.Journal;
 import tavlin.Port;
+import tavlin.internal.FreshJvm;
 import tavlin.journalformat.JournalFormat;
 import tavlin.journalformat.JournalLine;
 
 /**
  * What a journal says at its end: the ports' state then, on the lines before its closing line,
  * and each pulse that still stood or waited, so that nothing the program asked for vanishes from
- * it. JournalTest.rows checks the closing line of every journal the other tests make.
+ * it, and the journals of the process's other class loaders, whose pulses share its ports.
+ * JournalTest.rows checks the closing line of every journal the other tests make.
  */
 class JournalEndTest {
     /** A port no other test writes: the pulse scheduled here fires after its test has ended. */
@@ -97,5 +101,43 @@ class JournalEndTest {
         assertEquals(List.of(inputs, held), List.of(lines.get(n - 3).text(), lines.get(n - 2).text()));
         assertEquals(List.of(true, false, true), lines.subList(n - 3, n).stream().map(JournalLine::certain).toList(),
                 "the closing line says a certain obstacle stood at the end");
+    }
+
+    /**
+     * Two class loaders of one JVM, each with its journal, as MATLAB's clear java leaves them: the
+     * one started second names the first in its header, and the first names the second in its
+     * last lines, so that either read alone says the other exists.
+     */
+    @Test
+    void eachClassLoadersJournalNamesTheOthers() throws Exception {
+        Path mine = dir.resolve("mine.csv"), theirs = dir.resolve("theirs.csv");
+        try (URLClassLoader other = new URLClassLoader(new URL[] {Path.of(FreshJvm.JAR).toUri().toURL()}, ClassLoader.getPlatformClassLoader())) {
+            Class<?> journal = Class.forName("tavlin.Journal", true, other);
+            Journal.start(mine.toString());
+            journal.getMethod("start", String.class).invoke(null, theirs.toString());
+            journal.getMethod("stop").invoke(null);
+            Journal.stop();
+        }
+        List<JournalLine> first = lines(mine), second = lines(theirs);
+        assertEquals(List.of(theirs.toString()), others(first), "the first names the second");
+        assertEquals(List.of(mine.toString()), others(second), "the second names the first");
+        assertTrue(indexOfOther(first) > header(first), "after its rows");
+        assertTrue(indexOfOther(second) < header(second), "in its header");
+    }
+
+    private static List<String> others(List<JournalLine> lines) {
+        List<String> others = new ArrayList<>();
+        for (JournalLine l : lines) if (l.type() == JournalLine.Type.OTHER_JOURNAL) others.add(l.text());
+        return others;
+    }
+
+    private static int indexOfOther(List<JournalLine> lines) {
+        for (int i = 0; i < lines.size(); i++) if (lines.get(i).type() == JournalLine.Type.OTHER_JOURNAL) return i;
+        return -1;
+    }
+
+    private static int header(List<JournalLine> lines) {
+        for (int i = 0; i < lines.size(); i++) if (lines.get(i).fields().contains("seq")) return i;
+        return -1;
     }
 }
