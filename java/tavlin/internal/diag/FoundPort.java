@@ -24,9 +24,14 @@ public final class FoundPort {
         return description;
     }
 
-    /** The address in hex, a space, and the description: the line {@code --list} prints, as ParallelPort's. */
+    /** The line {@code --list} prints, as ParallelPort's toString. */
     @Override
     public String toString() {
+        return line(address, description);
+    }
+
+    /** A port's line: the address in hex, a space, and the description. */
+    public static String line(int address, String description) {
         return String.format("0x%x %s", address, description);
     }
 }
