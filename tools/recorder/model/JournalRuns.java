@@ -175,16 +175,18 @@ final class JournalRuns {
     private static List<String> reasons(JournalPart p, boolean named) {
         List<String> why = new ArrayList<>();
         String it = named ? p.name() : "the journal";
+        List<String> certain = p.obstacles().stream().filter(o -> o.startsWith("certain: ")).map(o -> o.substring(9)).toList();
         if (p.certain() == null) {
             why.add(it + " does not say whether tavlin.Port could write (it has no certain-obstacle line)");
         } else if (p.certain()) {
-            List<String> certain = p.obstacles().stream().filter(o -> o.startsWith("certain: ")).map(o -> o.substring(9)).toList();
             why.add("when " + it + " began, tavlin.Port found a certain obstacle" + (certain.isEmpty() ? "" : certain.stream()
                     .collect(Collectors.joining("; ", ": ", ""))));
         }
-        if (atEnd(p)) {
+        // An obstacle that stood from the start to the end is said once.
+        List<String> arose = p.endObstacles().stream().filter(o -> !certain.contains(o)).toList();
+        if (atEnd(p) && !(Boolean.TRUE.equals(p.certain()) && arose.isEmpty())) {
             why.add("when " + it + " ended, tavlin.Port found a certain obstacle, and which writes before it took effect no line says"
-                    + (p.endObstacles().isEmpty() ? "" : p.endObstacles().stream().collect(Collectors.joining("; ", ": ", ""))));
+                    + (arose.isEmpty() ? "" : arose.stream().collect(Collectors.joining("; ", ": ", ""))));
         }
         return why;
     }
