@@ -77,7 +77,11 @@ public final class Journal {
     /**
      * Stops the journal and writes out every record taken; does nothing where none is on. It
      * first waits for the pulses that stand or wait to write their 0s, for at most 1 s (the
-     * shutdown hook's limit), so that each code it recorded has its 0 in the file.
+     * shutdown hook's limit), so that each code it recorded has its 0 in the file; a pulse still
+     * standing or scheduled after that is named in a {@code # pending pulse} line. The file then
+     * ends with its closing lines: the ports' state as the diagnostics find it, and
+     * {@code # closed records=N last_seq=S certain-obstacle: yes|no}, without which a journal is
+     * not whole ({@code tavlin.journalformat}).
      *
      * @throws IllegalStateException if the journal failed or lost records, naming the file, the
      *     cause and how many; the records until then are in it
