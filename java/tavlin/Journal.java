@@ -45,7 +45,7 @@ import tavlin.internal.journal.JournalFile;
  * the other in a comment line. A second class loader
  * of the same JVM (MATLAB's {@code clear java}) has a journal of its own; from the system
  * property it takes {@code FILE-2}, then {@code FILE-3}, where the name is taken. Each journal
- * names the other class loaders' journals of its process ({@code # other journal FILE}), since a
+ * names the other class loaders' journals of its process that were open beside it ({@code # other journal FILE}), since a
  * pulse of one can cut another's and only both files together show it.
  * {@code ParallelTavlin}'s methods are the raw path and are never journalled.
  */

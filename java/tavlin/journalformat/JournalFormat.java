@@ -164,8 +164,8 @@ public final class JournalFormat {
     /**
      * A journal of another class loader of the same process (MATLAB's {@code clear java} makes
      * one): its pulses share the ports, so that one loader's code can cut another's pulse, and
-     * each journal alone cannot show it. Written in the header for each started before this one,
-     * and before the closing line for each started since.
+     * each journal alone cannot show it. Written in the header for each open when this one
+     * began, and before the closing line for each begun since.
      *
      * @param file the other journal's file
      * @return {@code # other journal FILE}

@@ -16,7 +16,7 @@
  *   <li>{@code # started on thread NAME};</li>
  *   <li>{@code # continues FILE}, where this file took over from another of the same process;</li>
  *   <li>{@code # other journal FILE}, one for each journal that another class loader of the same
- *       process started before this one;</li>
+ *       process had open when this one began;</li>
  *   <li>{@code # obstacle certain: TEXT} or {@code # obstacle may: TEXT}, one per finding of
  *       {@code tavlin.Port.obstacles()}, then {@code # certain-obstacle: yes} or {@code no};</li>
  *   <li>the CSV header {@link tavlin.journalformat.JournalFormat#header()} and one row per write,
@@ -25,7 +25,7 @@
  *       the journal stopped;</li>
  *   <li>at an orderly end: {@code # continued in FILE} where another file takes over,
  *       {@code # lost N records: WHY} where records were lost, {@code # other journal FILE} for each
- *       journal of another class loader started since, {@code # end obstacle certain: TEXT} or
+ *       journal of another class loader begun since, {@code # end obstacle certain: TEXT} or
  *       {@code may: TEXT} for each finding on the ports written then, and last {@code # closed records=N last_seq=S
  *       certain-obstacle: yes|no}.</li>
  * </ol>

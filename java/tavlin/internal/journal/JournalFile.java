@@ -132,7 +132,7 @@ public final class JournalFile {
         if (buffer == null || !byProperty) return start(name, false);
         JournalBuffer old = buffer;
         Path oldFile = file;
-        String since = OtherJournals.since();
+        String since = OtherJournals.closed(oldFile);
         Path made = open(name, false, oldFile);
         byProperty = false;
         String lost = old.close(2000, JournalFormat.continuedIn(made.toString()) + since);
@@ -226,10 +226,10 @@ public final class JournalFile {
         }
         Writes.sink(null);
         JournalBuffer b = buffer;
+        String others = OtherJournals.closed(file);
         buffer = null;
         file = null;
         byProperty = false;
-        String others = OtherJournals.since();
         String lost = b.close(2000, others.isEmpty() ? null : others.substring(1));
         if (lost != null) {
             stoppedFailure = lost;

@@ -106,23 +106,27 @@ class JournalEndTest {
     /**
      * Two class loaders of one JVM, each with its journal, as MATLAB's clear java leaves them: the
      * one started second names the first in its header, and the first names the second in its
-     * last lines, so that either read alone says the other exists.
+     * last lines, so that either read alone says the other exists. One begun once the other had
+     * closed names none: no record of the two can overlap.
      */
     @Test
     void eachClassLoadersJournalNamesTheOthers() throws Exception {
-        Path mine = dir.resolve("mine.csv"), theirs = dir.resolve("theirs.csv");
+        Path mine = dir.resolve("mine.csv"), theirs = dir.resolve("theirs.csv"), later = dir.resolve("later.csv");
         try (URLClassLoader other = new URLClassLoader(new URL[] {Path.of(FreshJvm.JAR).toUri().toURL()}, ClassLoader.getPlatformClassLoader())) {
             Class<?> journal = Class.forName("tavlin.Journal", true, other);
             Journal.start(mine.toString());
             journal.getMethod("start", String.class).invoke(null, theirs.toString());
             journal.getMethod("stop").invoke(null);
             Journal.stop();
+            journal.getMethod("start", String.class).invoke(null, later.toString());
+            journal.getMethod("stop").invoke(null);
         }
         List<JournalLine> first = lines(mine), second = lines(theirs);
         assertEquals(List.of(theirs.toString()), others(first), "the first names the second");
         assertEquals(List.of(mine.toString()), others(second), "the second names the first");
         assertTrue(indexOfOther(first) > header(first), "after its rows");
         assertTrue(indexOfOther(second) < header(second), "in its header");
+        assertEquals(List.of(), others(lines(later)), "a journal closed before it began is not named");
     }
 
     private static List<String> others(List<JournalLine> lines) {
