@@ -30,6 +30,7 @@
  *       certain-obstacle: yes|no}.</li>
  * </ol>
  * A journal of version 3 without its closing line was cut off: its JVM was killed or crashed, or
- * the session still runs. Versions 1 and 2 have no closing line, so nothing in them proves their end.
+ * the session still runs. A line added to a file once it is closed (a pulse refused after the
+ * shutdown hook ran) is followed by the closing line again: the last one is the file's. Versions 1 and 2 have no closing line, so nothing in them proves their end.
  */
 package tavlin.journalformat;

@@ -148,6 +148,8 @@ class WholenessTest {
                 Verdict.PROBLEMS, "@T/closed-journal.csv closes with 7 records, the last seq 5, but holds 6, the last seq 5"),
             Arguments.of("a row after the closing line", List.of(as("closed-journal.csv", t -> t + "6,write,0x378,9,2300000000000,2300000001000,main,"
                 + "2299999999000\n")), Verdict.PROBLEMS, "@T/closed-journal.csv goes on after its closing line, with '6,write,0x378,9,"),
+            Arguments.of("a line added once the file was closed, and the closing line again", List.of(as("closed-journal.csv",
+                t -> t + "# a line written after the shutdown hook closed the file\n" + CLOSED)), Verdict.FINE, "fine: every one of the 3"),
             Arguments.of("the data lines set as inputs before the end", List.of(as("closed-journal.csv", t -> t.replace(CLOSED,
                 "# end obstacle certain: " + INPUTS + "\n" + CLOSED.replace("certain-obstacle: no", "certain-obstacle: yes")))),
                 Verdict.NO_EVIDENCE, "NO EVIDENCE that any marker reached a port: when the journal ended, tavlin.Port found a certain"

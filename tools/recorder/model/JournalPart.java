@@ -18,7 +18,9 @@ import tavlin.journalformat.JournalRow;
  * and scripts rely on their status. What the journal says of the ports is kept for JournalRuns.
  *
  * <p>rows are in file order; cut is the last line where it has no line break, else null; closed
- * the closing line, or null; after the line of the file after the closing line, or null; others
+ * the closing line, or null: the last one, since a line added once the file was closed (a pulse
+ * refused after the shutdown hook ran) is followed by the closing line again; after the first
+ * line after it, or null; others
  * the journals of the process's other class loaders that it names.
  */
 record JournalPart(Path file, int firstLine, boolean alone, int version, long wallMs, long anchorNanos, List<JournalRow> rows,
@@ -69,7 +71,7 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
         for (int i = from + 1; i < end; i++) {
             JournalLine line = JournalLine.read(lines.get(i));
             if (line.type() == JournalLine.Type.BLANK) continue;
-            if (closed != null && after == null) after = lines.get(i).trim();
+            if (closed != null && after == null && line.type() != JournalLine.Type.CLOSED) after = lines.get(i).trim();
             switch (line.type()) {
                 case DROPPED, REFUSED -> unsent.add(line.text());
                 case PENDING -> pending.add(line.text());
@@ -85,7 +87,10 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
                 case CERTAIN_OBSTACLE -> certain = line.certain();
                 case OBSTACLE -> obstacles.add(line.text());
                 case END_OBSTACLE -> (line.certain() ? endObstacles : endNotes).add(line.text());
-                case CLOSED -> closed = closed == null ? line : closed;
+                case CLOSED -> {
+                    closed = line;
+                    after = null;
+                }
                 case CSV -> {
                     List<String> f = line.fields();
                     if (JournalRow.isHeader(f)) {
