@@ -3,11 +3,11 @@ package recorder.model;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Comparator;
 import java.util.List;
 import java.util.stream.Collectors;
 import tavlin.journalformat.JournalFormat;
-import tavlin.journalformat.JournalRow;
 
 /**
  * The journals read, as runs: a run is one process's chain of files, each handed over to the
@@ -120,23 +120,29 @@ final class JournalRuns {
                 String.join("; ", cuts), count > cuts.size() ? String.format("; and %d more", count - cuts.size()) : "");
     }
 
-    /** Each code of b that landed while a code of a stood on its port: port, a's code, b's code, a's onset, how far into it. */
+    /**
+     * Each code of b that landed while a code of a stood on its port: port, a's code, b's code,
+     * a's onset, how far into it. Asked while the rows are in the order read.
+     */
     private static List<long[]> cutsOf(JournalPart a, JournalPart b) {
         List<long[]> found = new ArrayList<>();
-        List<JournalRow> rows = new ArrayList<>(a.rows());
-        rows.sort(Comparator.comparingLong(JournalRow::beforeNanos));
-        java.util.Map<Integer, JournalRow> standing = new java.util.HashMap<>();
+        Rows rows = a.rows();
+        Integer[] order = new Integer[a.size()];
+        for (int i = 0; i < order.length; i++) order[i] = a.from() + i;
+        Arrays.sort(order, Comparator.comparingLong(i -> rows.before[i]));
+        java.util.Map<Integer, Integer> standing = new java.util.HashMap<>();
         List<long[]> pulses = new ArrayList<>();
-        for (JournalRow r : rows) {
-            JournalRow s = standing.remove(r.port());
-            if (s != null) pulses.add(new long[] {r.port(), s.value(), s.afterNanos(), r.beforeNanos()});
-            if (r.kind().equals(JournalFormat.CODE) && r.value() != 0) standing.put(r.port(), r);
+        int code = JournalFormat.KINDS.indexOf(JournalFormat.CODE);
+        for (int r : order) {
+            Integer s = standing.remove((int) rows.port[r]);
+            if (s != null) pulses.add(new long[] {rows.port[r], rows.value(s), rows.after[s], rows.before[r]});
+            if (rows.kind[r] == code && rows.value(r) != 0) standing.put((int) rows.port[r], r);
         }
-        for (JournalRow r : b.rows()) {
-            if (!r.kind().equals(JournalFormat.CODE) || r.value() == 0) continue;
+        for (int r = b.from(); r < b.to(); r++) {
+            if (rows.kind[r] != code || rows.value(r) == 0) continue;
             for (long[] p : pulses) {
-                if (p[0] == r.port() && r.beforeNanos() > p[2] && r.beforeNanos() < p[3]) {
-                    found.add(new long[] {p[0], p[1], r.value(), p[2], r.beforeNanos() - p[2]});
+                if (p[0] == rows.port[r] && rows.before[r] > p[2] && rows.before[r] < p[3]) {
+                    found.add(new long[] {p[0], p[1], rows.value(r), p[2], rows.before[r] - p[2]});
                 }
             }
         }

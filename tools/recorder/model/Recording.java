@@ -4,9 +4,13 @@ package recorder.model;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.nio.file.Path;
+import java.util.AbstractList;
 import java.util.ArrayList;
 import java.util.Comparator;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
+import java.util.Objects;
 import java.util.TreeSet;
 import tavlin.journalformat.JournalFormat;
 
@@ -54,11 +58,22 @@ public final class Recording {
 
     public final Source source;
     public final List<Integer> ports;
+    /** Every byte in order of time (lo, a tie in the order given): a view on the columns below. */
     public final List<Sample> samples;
     /** When the command ended, in nanoseconds, or -1 where it is not known (a CSV does not say). */
     public final long end;
     /** What the journal says about itself; null for a recording. */
     public final JournalReader.Info journal;
+    /**
+     * The bytes as columns, in order of lo: a Sample object per byte would cost ten times its
+     * numbers. kind is the index in kinds, whose first is null (no kind).
+     */
+    private final long[] lo, hi, asked;
+    private final char[] port;
+    private final byte[] value, kind;
+    private final List<String> kinds;
+    private final int size;
+    private final Map<Integer, Trace> traces = new HashMap<>();
 
     public Recording(List<Integer> ports, List<Sample> samples, long end) {
         this(Source.RECORDER, ports, samples, end, null);
@@ -69,24 +84,92 @@ public final class Recording {
         this.ports = List.copyOf(new TreeSet<>(ports));
         List<Sample> sorted = new ArrayList<>(samples);
         sorted.sort(Comparator.comparingLong(Sample::lo)); // stable: one port's order stays
-        this.samples = List.copyOf(sorted);
+        size = sorted.size();
+        lo = new long[size];
+        hi = new long[size];
+        asked = new long[size];
+        port = new char[size];
+        value = new byte[size];
+        kind = new byte[size];
+        List<String> names = new ArrayList<>();
+        names.add(null);
+        for (int i = 0; i < size; i++) {
+            Sample s = sorted.get(i);
+            lo[i] = s.lo();
+            hi[i] = s.hi();
+            asked[i] = s.asked();
+            port[i] = (char) s.port();
+            value[i] = (byte) s.value();
+            if (!names.contains(s.kind())) names.add(s.kind());
+            kind[i] = (byte) names.indexOf(s.kind());
+        }
+        kinds = List.copyOf(names.subList(1, names.size()));
+        this.samples = view();
         this.end = end;
         this.journal = journal;
     }
 
+    /** Rows already in order of time and counted from time 0, a journal's or a recording's, taken over as they stand. */
+    Recording(Source source, Rows rows, JournalReader.Info journal) {
+        this.source = source;
+        TreeSet<Integer> seen = new TreeSet<>();
+        for (int i = 0; i < rows.size; i++) seen.add((int) rows.port[i]);
+        this.ports = List.copyOf(seen);
+        size = rows.size;
+        lo = rows.before;
+        hi = rows.after;
+        asked = rows.asked;
+        port = rows.port;
+        value = rows.value;
+        // JournalFormat.KINDS' index i is this one's i + 1 (a recording's -1, none, is 0): shift the column once, as it is taken over.
+        kind = rows.kind;
+        for (int i = 0; i < size; i++) kind[i]++;
+        kinds = JournalFormat.KINDS;
+        this.samples = view();
+        this.end = -1;
+        this.journal = journal;
+    }
+
+    private List<Sample> view() {
+        return new AbstractList<>() {
+            @Override
+            public Sample get(int i) {
+                Objects.checkIndex(i, size);
+                return new Sample(lo[i], hi[i], port[i], value[i] & 0xFF, kind(i), asked[i]);
+            }
+
+            @Override
+            public int size() {
+                return size;
+            }
+        };
+    }
+
+    private String kind(int i) {
+        return kind[i] == 0 ? null : kinds.get(kind[i] - 1);
+    }
+
+    /** The bytes of one port; made once, on the columns, where port is the recording's only one without a copy. */
     public Trace trace(int port) {
-        List<Sample> mine = samples.stream().filter(s -> s.port() == port).toList();
-        return new Trace(port, mine.stream().mapToLong(Sample::lo).toArray(), mine.stream().mapToLong(Sample::hi).toArray(),
-                mine.stream().mapToInt(Sample::value).toArray(), source == Source.JOURNAL
-                        ? mine.stream().map(Sample::kind).toArray(String[]::new) : null, end);
+        return traces.computeIfAbsent(port, p -> {
+            int[] mine = null;
+            if (ports.size() != 1 || ports.get(0) != p) {
+                int n = 0;
+                for (int i = 0; i < size; i++) if (this.port[i] == p) n++;
+                mine = new int[n];
+                n = 0;
+                for (int i = 0; i < size; i++) if (this.port[i] == p) mine[n++] = i;
+            }
+            return new Trace(p, lo, hi, value, source == Source.JOURNAL ? kind : null, kinds, mine, mine == null ? size : mine.length, end);
+        });
     }
 
     /** One line per byte: time in ms with three decimals (negative: before the command), port, value, in decimal. */
     public String csv() {
         if (source != Source.RECORDER) throw new IllegalStateException("--csv writes a recording; a journal is already its own CSV file");
         StringBuilder out = new StringBuilder(HEADER).append('\n');
-        for (Sample s : samples) {
-            out.append(Trace.ms(s.lo())).append(',').append(s.port()).append(',').append(s.value()).append('\n');
+        for (int i = 0; i < size; i++) {
+            out.append(Trace.ms(lo[i])).append(',').append((int) port[i]).append(',').append(value[i] & 0xFF).append('\n');
         }
         return out.toString();
     }
@@ -98,22 +181,20 @@ public final class Recording {
         if (journals.isEmpty() && texts.size() == 1) return readCsv(texts.get(0));
         if (journals.size() == texts.size()) return JournalReader.read(journals);
         Text odd = texts.stream().filter(t -> !JournalReader.is(t)).findFirst().orElseThrow();
-        throw new IllegalArgumentException(odd.file() + " is " + (odd.lines().get(0).trim().equals(HEADER) ? "a recording" : "neither a journal")
+        throw new IllegalArgumentException(odd.file() + " is " + (odd.first().trim().equals(HEADER) ? "a recording" : "neither a journal")
                 + ": give one recording, or journals of one run; set a journal beside a recording with --journal");
     }
 
     private static Recording readCsv(Text text) {
         Path file = text.file();
-        List<String> lines = text.lines();
-        if (!lines.get(0).trim().equals(HEADER)) {
+        if (!text.first().trim().equals(HEADER)) {
             throw new IllegalArgumentException(file + " is neither a recording (first line " + HEADER + ") nor a tavlin journal"
-                    + " (first line " + JournalFormat.MAGIC + "): its first line is '" + Text.clip(lines.get(0)) + "'");
+                    + " (first line " + JournalFormat.MAGIC + "): its first line is '" + Text.clip(text.first()) + "'");
         }
-        List<Sample> samples = new ArrayList<>();
-        List<Integer> ports = new ArrayList<>();
-        for (int i = 1; i < lines.size(); i++) {
-            String line = lines.get(i).trim();
-            if (line.isEmpty()) continue;
+        Rows rows = new Rows();
+        text.lines((i, raw) -> {
+            String line = raw.trim();
+            if (i == 0 || line.isEmpty()) return;
             String[] f = line.split(",", -1);
             try {
                 if (f.length != 3) throw new IllegalArgumentException(f.length + " fields, not 3");
@@ -121,14 +202,14 @@ public final class Recording {
                 int port = Integer.decode(f[1].trim()), value = Integer.decode(f[2].trim());
                 if (port < 0 || port > 0xFFFF) throw new IllegalArgumentException("port " + port + " is not 0 to 65535");
                 if (value < 0 || value > 0xFF) throw new IllegalArgumentException("value " + value + " is not 0 to 255");
-                samples.add(new Sample(nanos, nanos, port, value, null));
-                ports.add(port);
+                rows.add(i, nanos, port, value);
             } catch (IllegalArgumentException | ArithmeticException e) {
                 String why = e instanceof NumberFormatException ? "not a number" : e.getMessage();
                 throw new IllegalArgumentException(file + " line " + (i + 1) + ": '" + Text.clip(line) + "' is not time_ms,port,value (" + why + ")");
             }
-        }
-        return new Recording(ports, samples, -1);
+        });
+        rows.sort();
+        return new Recording(Source.RECORDER, rows, null);
     }
 
     /** Microseconds, as the recorder's stamps are kept, so that a recording and its CSV file analyse alike. */
