@@ -3,6 +3,7 @@ package recorder;
 
 import java.io.IOException;
 import java.io.UncheckedIOException;
+import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -135,7 +136,10 @@ public final class Main {
         }
         Report.Settings settings = new Report.Settings(rates, hold, all, late);
         Verdict verdict = Verdict.of(recording, settings);
-        if (events != null) write(events, Events.csv(recording, settings.rates(), beside));
+        if (events != null) {
+            Compare.Pairing pairing = beside;
+            write(events, out -> Events.write(out, recording, settings.rates(), pairing));
+        }
         if (svg != null) write(svg, Plot.svg(recording, settings, verdict));
         // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
         int status = mode.equals("report") ? verdict.status : 0;
@@ -176,8 +180,18 @@ public final class Main {
     }
 
     private static void write(String file, String text) {
-        try {
-            Files.writeString(Path.of(file), text, StandardCharsets.UTF_8);
+        write(file, out -> out.write(text));
+    }
+
+    /** What a command writes into a file, as it goes. */
+    private interface Output {
+        void to(Writer out) throws IOException;
+    }
+
+    /** Writes a file as its text is made, so that a long day's is never held whole. */
+    private static void write(String file, Output text) {
+        try (Writer out = Files.newBufferedWriter(Path.of(file), StandardCharsets.UTF_8)) {
+            text.to(out);
         } catch (IOException e) {
             throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
         }
