@@ -53,11 +53,13 @@ final class Histogram {
         List<String> gapTitle = Report.wrap(String.format("gaps: the 0 between two pulses (%d), %s", gaps.length, unit(gaps, 0)), chars);
         List<Onsets.Onset> onsets = Onsets.of(recording, trace.port);
         long[] late = Onsets.sorted(onsets);
-        long bound = settings.lateNanos();
+        long bound = Onsets.bound(recording, settings);
+        boolean over = bound >= 0 && late.length > 0 && late[late.length - 1] > bound;
+        // The default bound is drawn only where a code passed it: else its line would squeeze the lateness into a corner.
+        if (settings.lateNanos() < 0 && !over) bound = -1;
         List<Ref> lateRefs = new ArrayList<>();
         if (bound >= 0) {
-            boolean over = late.length > 0 && late[late.length - 1] > bound;
-            lateRefs.add(new Ref(bound, "--late " + Trace.plain(bound) + " ms", over ? Svg.MISSED : Svg.INK, "5 3"));
+            lateRefs.add(new Ref(bound, (settings.lateNanos() >= 0 ? "--late " : "") + Trace.plain(bound) + " ms", over ? Svg.MISSED : Svg.INK, "5 3"));
         }
         List<String> lateTitle = Report.wrap(Onsets.judged(recording) ? String.format("onsets: how late each of the %d codes landed after"
                 + " its asked moment (after_ns), %s", late.length, unit(late, Math.max(bound, 0))) : "onsets: how late each code landed after"

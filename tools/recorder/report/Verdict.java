@@ -126,11 +126,8 @@ public final class Verdict {
      * error, so its hold is a matter for the text, not the status.
      */
     private static List<String> holds(Recording recording, Trace trace, Report.Settings settings) {
-        List<Hold.Own> cut = Hold.cut(Hold.own(recording, trace.port));
-        if (!cut.isEmpty()) {
-            return List.of(String.format("%d pulse%s cut before %s own hold ended%s %s", cut.size(), cut.size() == 1 ? " was" : "s were",
-                    cut.size() == 1 ? "its" : "their", cut.size() == 1 ? ":" : ", the first:", cut.get(0).text()));
-        }
+        String cut = cut(recording, trace.port);
+        if (cut != null) return List.of(cut);
         long shorter = Hold.floor(recording) && settings.holdNanos() >= 0 ? Hold.shorter(trace, settings.holdNanos()) : 0;
         if (shorter == 0) return List.of();
         return List.of(String.format("%d pulse%s stood shorter than the hold of %s ms", shorter, shorter == 1 ? "" : "s", Trace.plain(settings.holdNanos())));
@@ -143,6 +140,19 @@ public final class Verdict {
         if (later.isEmpty()) return List.of();
         return List.of(String.format("%d code%s landed later than %s, the latest %s ms late", later.size(), later.size() == 1 ? "" : "s",
                 Onsets.bound(bound, settings), Trace.ms(Onsets.stats(onsets).worst())));
+    }
+
+    /** Whether the session is fine: the one thing that lets the text or the picture show green. */
+    public boolean fine() {
+        return status == FINE;
+    }
+
+    /** The port's pulses cut before their own hold ended, as the verdict counts them: for the picture's line. */
+    public static String cut(Recording recording, int port) {
+        List<Hold.Own> cut = Hold.cut(Hold.own(recording, port));
+        if (cut.isEmpty()) return null;
+        return cut.size() == 1 ? "1 pulse was cut before its own hold ended: " + cut.get(0).text()
+                : String.format("%d pulses were cut before their own hold ended, the first: %s", cut.size(), cut.get(0).text());
     }
 
     /** The journal's own words on why no write may have landed, or null: a recording saw its bytes arrive. */
