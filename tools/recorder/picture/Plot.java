@@ -106,10 +106,12 @@ public final class Plot {
         List<Integer> codes = new ArrayList<>(pulses.stream().map(Trace.Run::value).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
         List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
         boolean journal = recording.source == Recording.Source.JOURNAL;
+        // The data's span: the last byte, or the end of the last pulse. The 0 left standing until the
+        // command ended is no data, and a command that ran on for 40 s would squeeze 4 s of it.
         long last = trace.bytes() == 0 ? 0 : trace.time(trace.bytes() - 1);
-        for (Trace.Run r : runs) if (r.width() >= 0) last = Math.max(last, r.onset() + r.widthMax());
-        long end = Math.max(Math.max(last, recording.end), 1_000_000);
-        Scale scale = new Scale(0, end + end / 50, LEFT, PLOT);
+        for (Trace.Run r : runs) if (r.pulse() && r.width() >= 0) last = Math.max(last, r.onset() + r.widthMax());
+        long end = Math.max(last, 1_000_000);
+        Scale scale = new Scale(0, roomForWidths(pulses, codes, end, end + end / 50), LEFT, PLOT);
 
         String span = scale.seconds() ? Svg.number(end / 1e9, 1) + " s" : Trace.ms(end) + " ms";
         svg.text(LEFT, y + 16, "start", true, Svg.INK, 14, String.format(Locale.ROOT, "port 0x%x: %d pulse%s%s over %s%s", trace.port, pulses.size(),
@@ -130,6 +132,24 @@ public final class Plot {
         y = lanes(svg, at, scale, evidence, fine, y + 6);
         y = Histogram.row(svg, recording, trace, settings, y + 14);
         return Zoom.panels(svg, trace, at, codes, places, y + 10);
+    }
+
+    /**
+     * The time line's end (ns): to, or later where the last pulse's width label would not fit after
+     * it, so that every one of up to LABELLED pulses carries its width, a row's last one too.
+     */
+    private static long roomForWidths(List<Trace.Run> pulses, List<Integer> codes, long end, long to) {
+        if (pulses.size() > LABELLED || codes.size() > MAX_ROWS) return to;
+        double need = 0;
+        long at = 0;
+        for (Trace.Run r : pulses) {
+            if (r.width() < 0 || r.onset() + r.widthMax() < at) continue;
+            at = r.onset() + r.widthMax();
+            need = (r.stood() + " ms").length() * LABEL_CHAR + 6;
+        }
+        if (need == 0 || need >= PLOT / 2.0) return to;
+        // x(at) + need <= LEFT + PLOT, with x(t) = LEFT + t * PLOT / to.
+        return Math.max(to, (long) Math.ceil(at * PLOT / (PLOT - need)));
     }
 
     /**
@@ -185,10 +205,25 @@ public final class Plot {
         int top = y + 30;
         boolean rows = codes.size() <= MAX_ROWS;
         int height = rows ? Math.max(1, codes.size()) * ROW : 34;
+        // Zooms close together on a long axis share one label, "1, 2", rather than print over each other.
+        double labelEnd = Double.NEGATIVE_INFINITY;
+        StringBuilder numbers = new StringBuilder();
+        double numbersAt = 0;
         for (Zoom.Place p : places) {
             double x0 = scale.x(p.from()), x1 = Math.max(scale.x(p.to()), x0 + 3);
-            svg.line(x0, top - 4, x1, top - 4, Svg.MISSED, 2, null).text(x0, top - 6, "middle", true, Svg.MISSED, 10, Integer.toString(p.number()));
+            svg.line(x0, top - 4, x1, top - 4, Svg.MISSED, 2, null);
+            String n = Integer.toString(p.number());
+            if (numbers.length() > 0 && x0 - n.length() * LABEL_CHAR / 2 < labelEnd + 4) {
+                numbers.append(", ").append(n);
+            } else {
+                if (numbers.length() > 0) svg.text(numbersAt, top - 6, "start", true, Svg.MISSED, 10, numbers.toString());
+                numbers.setLength(0);
+                numbers.append(n);
+                numbersAt = Math.max(LEFT, x0 - n.length() * LABEL_CHAR / 2);
+            }
+            labelEnd = numbersAt + numbers.length() * LABEL_CHAR;
         }
+        if (numbers.length() > 0) svg.text(numbersAt, top - 6, "start", true, Svg.MISSED, 10, numbers.toString());
         Svg.Marks marks = new Svg.Marks(1);
         double labelEdge = Double.NEGATIVE_INFINITY;
         List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
@@ -249,10 +284,24 @@ public final class Plot {
     static int axis(Svg svg, Scale scale, int y, String zero) {
         svg.line(scale.left(), y, scale.left() + scale.width(), y, Svg.INK, 1, null);
         double unit = scale.seconds() ? 1e9 : 1e6, span = (scale.to() - scale.from()) / unit, step = Svg.step(span, 10);
+        // Fewer ticks where their labels are long ("100505.04"), so that no two run together.
+        for (int most = 10; most > 1; most--) {
+            step = Svg.step(span, most);
+            int chars = Svg.number(scale.to() / unit, Svg.decimals(step)).length();
+            if (span / step * (chars * 6.6 + 8) <= scale.width()) break;
+        }
         int decimals = Svg.decimals(step);
+        double shown = Double.NEGATIVE_INFINITY;
         for (long k = (long) Math.ceil(scale.from() / unit / step - 1e-9); k * step <= scale.to() / unit + 1e-9; k++) {
             double x = scale.x(Math.round(k * step * unit));
-            svg.line(x, y, x, y + 4, Svg.INK, 1, null).text(x, y + 15, "middle", false, Svg.INK, 11, Svg.number(k * step, decimals));
+            String label = Svg.number(k * step, decimals);
+            svg.line(x, y, x, y + 4, Svg.INK, 1, null);
+            // A long last label ends at the picture's edge rather than run past it, or is left out where it would meet the one before.
+            double half = label.length() * 3.4;
+            boolean edge = x + half > WIDTH - 2;
+            if (edge && x - 2 * half < shown + 4) continue;
+            svg.text(x, y + 15, edge ? "end" : "middle", false, Svg.INK, 11, label);
+            shown = edge ? x : x + half;
         }
         svg.text(scale.left() + scale.width(), y + 28, "end", false, Svg.GREY, 11, (scale.seconds() ? "s" : "ms") + " from " + zero);
         return y + 32;
@@ -287,7 +336,7 @@ public final class Plot {
         for (String[] key : new String[][] {{Svg.LOGGED, evidence ? "logged for sure" : "would be logged for sure if the writes took effect"},
             {Svg.MERGED, "may merge into the marker before"},
             {Svg.MISSED, "may be missed: shorter than two periods, or written again with no reset"}}) {
-            int wide = 14 + (int) (key[1].length() * 6.2);
+            int wide = 14 + (int) (key[1].length() * 6.6);
             if (x > LEFT && x + wide > LEFT + PLOT) {
                 x = LEFT;
                 y += 16;

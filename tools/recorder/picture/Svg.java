@@ -34,6 +34,16 @@ public final class Svg {
         return this;
     }
 
+    /** Text that reads upward from (x, y), along a vertical line beside it. */
+    Svg upright(double x, double y, String fill, int size, String s) {
+        out.append("<text transform=\"rotate(-90 ").append(f(x)).append(' ').append(f(y)).append(")\" x=\"").append(f(x)).append("\" y=\"")
+                .append(f(y)).append('"');
+        if (!fill.equals(INK)) out.append(" fill=\"").append(fill).append('"');
+        if (size != 12) out.append(" font-size=\"").append(size).append('"');
+        out.append('>').append(s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")).append("</text>\n");
+        return this;
+    }
+
     Svg text(double x, double y, String anchor, boolean bold, String fill, int size, String s) {
         out.append("<text x=\"").append(f(x)).append("\" y=\"").append(f(y)).append('"');
         if (!anchor.equals("start")) out.append(" text-anchor=\"").append(anchor).append('"');
