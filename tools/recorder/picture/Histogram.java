@@ -210,12 +210,7 @@ final class Histogram {
             double tx = x + (k * step - lo) / (hi - lo) * w;
             String label = Svg.number(k * step, decimals);
             svg.line(tx, base, tx, base + 4, Svg.INK, 1, null);
-            // The last panel's last label ends at the picture's edge rather than run past it, or is left out where it would meet the one before.
-            double half = label.length() * TICK_CHAR / 2;
-            boolean edge = tx + half > Plot.WIDTH - 2;
-            if (edge && tx - 2 * half < labelled + 4) continue;
-            svg.text(tx, base + 15, edge ? "end" : "middle", false, Svg.INK, 10, label);
-            labelled = edge ? tx : tx + half;
+            labelled = svg.tickLabel(tx, base + 15, 10, TICK_CHAR, labelled, label);
         }
         double[] xs = refs.stream().filter(r -> r.at() >= loNs && r.at() <= hiNs)
                 .mapToDouble(r -> x + (double) (r.at() - loNs) / (hiNs - loNs) * w).toArray();

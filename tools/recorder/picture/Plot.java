@@ -296,12 +296,7 @@ public final class Plot {
             double x = scale.x(Math.round(k * step * unit));
             String label = Svg.number(k * step, decimals);
             svg.line(x, y, x, y + 4, Svg.INK, 1, null);
-            // A long last label ends at the picture's edge rather than run past it, or is left out where it would meet the one before.
-            double half = label.length() * 3.4;
-            boolean edge = x + half > WIDTH - 2;
-            if (edge && x - 2 * half < shown + 4) continue;
-            svg.text(x, y + 15, edge ? "end" : "middle", false, Svg.INK, 11, label);
-            shown = edge ? x : x + half;
+            shown = svg.tickLabel(x, y + 15, 11, 6.8, shown, label);
         }
         svg.text(scale.left() + scale.width(), y + 28, "end", false, Svg.GREY, 11, (scale.seconds() ? "s" : "ms") + " from " + zero);
         return y + 32;

@@ -54,6 +54,19 @@ public final class Svg {
         return this;
     }
 
+    /**
+     * A tick's label at (x, y), centred, or ending at x where it would run past the picture's
+     * edge, and left out where it would then meet the label before it, which ends at shown.
+     * Returns where this one ends, or shown where it was left out.
+     */
+    double tickLabel(double x, double y, int size, double charWidth, double shown, String label) {
+        double half = label.length() * charWidth / 2;
+        boolean edge = x + half > Plot.WIDTH - 2;
+        if (edge && x - 2 * half < shown + 4) return shown;
+        text(x, y, edge ? "end" : "middle", false, INK, size, label);
+        return edge ? x : x + half;
+    }
+
     Svg line(double x1, double y1, double x2, double y2, String stroke, double width, String dash) {
         out.append(String.format(Locale.ROOT, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"", x1, y1, x2, y2, stroke));
         if (width != 1) out.append(" stroke-width=\"").append(f(width)).append('"');
