@@ -11,6 +11,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -48,7 +49,8 @@ class CommandTest {
             Arguments.of("a journal as a recording to copy", "report --csv @T/r.csv @J", 1, "tavlin-recorder: --csv writes a recording; a journal is already its own CSV file"),
             Arguments.of("compare with no journal", "compare @F", 2, "tavlin-recorder: compare needs a recording and at least one journal"),
             Arguments.of("a recording saved by a spreadsheet, with its byte-order mark", "report --quiet @T/bom.csv", 0, ""),
-            Arguments.of("the help", "--help", 0, ""));
+            Arguments.of("the help", "--help", 0, ""),
+            Arguments.of("the help after other options, as a lab asks for it", "report --quiet --help", 0, ""));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -113,6 +115,22 @@ class CommandTest {
             if (quiet) assertEquals("", out);
             else if (!verdict.isEmpty()) assertTrue(out.replaceAll("\n +", " ").contains("\n" + verdict.replace("@L", args.get(args.size() - 1))), out);
         }
+    }
+
+    /**
+     * Under no locale at all (an empty environment: a bare Debian leaves LANG unset) the text
+     * stays readable: a character beyond ASCII is spelled in ASCII, never printed as "?".
+     */
+    @Test
+    void readableUnderNoLocale(@TempDir Path dir) throws Exception {
+        ProcessBuilder pb = new ProcessBuilder(command("compare --hold 1 @F @J", dir)).redirectErrorStream(true);
+        pb.environment().clear();
+        Process p = pb.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.ISO_8859_1);
+        assertEquals(0, p.waitFor(), out);
+        assertTrue(out.replaceAll("\n +", " ").contains("about 30 us a write"), out);
+        assertFalse(out.contains("?"), out);
+        assertTrue(out.chars().allMatch(c -> c < 128), out);
     }
 
     private static List<String> command(String command, Path dir) throws Exception {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder;
 
+import java.io.FileDescriptor;
 import java.io.IOException;
 import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
@@ -14,9 +15,11 @@ import recorder.capture.StartMark;
 import recorder.model.JournalReader;
 import recorder.model.Recording;
 import recorder.model.Text;
+import recorder.model.Trace;
 import recorder.picture.Plot;
 import recorder.report.Compare;
 import recorder.report.Events;
+import recorder.report.Onsets;
 import recorder.report.Report;
 import recorder.report.Verdict;
 import tavlin.internal.journal.JournalFormat;
@@ -40,10 +43,27 @@ public final class Main {
                 first line; journals of one run together, both files where one ends \"# continued in FILE\".
               compare: each pulse's width by the journal and by the recorder, side by side.
               journal-format: the journal's format as name=value lines, to FILE or standard output.
+            """.replace("@SOCKET@", Options.SOCKET_NAME).replace("@WORDS@", JournalFormat.WORDS)
+            .replace("@VERSION@", String.valueOf(JournalFormat.VERSION));
+    /** The installed tavlin-report's own lines, before report's options. */
+    private static final String REPORT = """
+            usage: tavlin-report [OPTION]... FILE...    (man tavlin-report)
+              Says what an EEG recorder would log of each journal of tavlin.Port or recording FILE,
+              and ends with a verdict that its exit status repeats. Journals of one run together.
+            """;
+    /** The options and report's exit statuses, which both usages end with. */
+    private static final String OPTIONS = """
               --rate HZ      judges by a recorder at HZ as well as at 500, 1000 and 2048 Hz
-              --hold MS      the hold the program asked for, to set the widths against
-              --late MS      a code that landed later than MS after the moment it was asked
-                             for is a problem (a journal of version 2 records that moment)
+              --hold MS      the hold the program asked for, which a recording and a journal of
+                             version 1 do not record: there a journal's pulse that stood shorter
+                             is a problem. A journal of version 2 or later records each pulse's
+                             own hold, and a pulse cut before its own ended is a problem without
+                             --hold; since one program may mix holds, --hold there is no floor,
+                             and only counts the pulses that asked for a hold other than MS
+              --late MS      a code that landed later than MS after the moment it was asked for
+                             is a problem. Without --late the bound is @LATE@ ms wherever the
+                             journal records that moment (version 2 or later); a lab PC
+                             scheduled as docs/lab-pc.md says kept every code within 3 ms
               --journal PATH a journal of the same run, or a folder of them, set beside the
                              recording (record: read once the command has ended)
               --csv FILE     writes the recording, one line per byte: time_ms,port,value
@@ -55,40 +75,49 @@ public final class Main {
               0  fine: every marker sent is logged at every rate asked
               1  a file could not be read or written;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
-                 written again with no reset, a journal's pulse stood shorter than --hold, a pulse
-                 asked for was dropped or refused at the JVM's end, a code landed before the moment
-                 asked for or later than --late, or the journal is not whole: it lost records, was
-                 cut off, or goes on in a file not given
+                 written again with no reset, a journal's pulse was cut before its own hold ended
+                 or stood shorter than --hold, a pulse asked for was dropped or refused at the JVM's
+                 end, a code landed before the moment asked for or later than --late (or @LATE@ ms),
+                 or the journal is not whole: it lost records, was cut off, or goes on in a file
+                 not given
               4  no evidence: the journal began with a certain obstacle (or does not say), so no
                  write may have taken effect; no marker was sent at all (in the records read); or
                  --late was asked of a recording or a journal of version 1, which record no moment
                  asked for
-            record and compare exit 0 once they have done their work, whatever their analysis says.
-            """.replace("@SOCKET@", Options.SOCKET_NAME).replace("@WORDS@", JournalFormat.WORDS)
-            .replace("@VERSION@", String.valueOf(JournalFormat.VERSION));
+            """.replace("@LATE@", Trace.plain(Onsets.DEFAULT_LATE_NS));
+    /** Who speaks: tavlin-report where the installed wrapper runs the recorder (its -D), else the recorder itself. */
+    private static final String NAME = System.getProperty("tavlin.recorder.name", "tavlin-recorder");
+
+    /** The usage of the command that was run: tavlin-report's speaks of it alone. */
+    private static String usage() {
+        return NAME.equals("tavlin-report") ? REPORT + OPTIONS
+                : USAGE + OPTIONS + "record and compare exit 0 once they have done their work, whatever their analysis says.\n";
+    }
 
     private Main() {}
 
     public static void main(String[] args) {
+        System.setOut(Console.of(FileDescriptor.out, "stdout.encoding"));
+        System.setErr(Console.of(FileDescriptor.err, "stderr.encoding"));
         try {
             int status = run(args);
             if (status != 0) System.exit(status);
         } catch (Options.Usage e) {
-            if (!e.getMessage().isEmpty()) System.err.println("tavlin-recorder: " + e.getMessage());
-            System.err.print(USAGE);
+            if (!e.getMessage().isEmpty()) System.err.println(NAME + ": " + e.getMessage());
+            System.err.print(usage());
             System.exit(2);
         } catch (IllegalArgumentException | IllegalStateException | UncheckedIOException e) {
-            System.err.println("tavlin-recorder: " + e.getMessage());
+            System.err.println(NAME + ": " + e.getMessage());
             System.exit(1);
         } catch (IOException e) {
-            System.err.println("tavlin-recorder: " + Text.why(e));
+            System.err.println(NAME + ": " + Text.why(e));
             System.exit(1);
         } catch (InterruptedException e) {
-            System.err.println("tavlin-recorder: interrupted");
+            System.err.println(NAME + ": interrupted");
             System.exit(1);
         } catch (RuntimeException e) {
             StackTraceElement[] at = e.getStackTrace();
-            System.err.println("tavlin-recorder: internal error, please report it: " + e
+            System.err.println(NAME + ": internal error, please report it: " + e
                     + (at.length > 0 ? " at " + at[0] : ""));
             System.exit(1);
         }
@@ -98,8 +127,9 @@ public final class Main {
     static int run(String[] args) throws IOException, InterruptedException {
         if (args.length == 0) throw new Options.Usage("");
         String mode = args[0];
-        if (args.length == 1 && (mode.equals("--help") || mode.equals("-h"))) {
-            System.out.print(USAGE);
+        // Asked for anywhere on the line, as a lab types it after the options it wonders about.
+        if (List.of(args).contains("--help") || List.of(args).contains("-h")) {
+            System.out.print(usage());
             return 0;
         }
         if (mode.equals("journal-format")) {
@@ -165,7 +195,7 @@ public final class Main {
                     } catch (IllegalArgumentException | UncheckedIOException e) {
                         // An empty file is a journal whose JVM died before its first line.
                         if (!afterRecording) throw e;
-                        System.err.println("tavlin-recorder: skipped " + f + ": " + e.getMessage());
+                        System.err.println(NAME + ": skipped " + f + ": " + e.getMessage());
                     }
                 }
             }
