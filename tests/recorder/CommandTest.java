@@ -47,6 +47,15 @@ class CommandTest {
             Arguments.of("a journal beside a journal", "report @J --journal @J", 1, "tavlin-recorder: --journal sets a journal beside a recording, and this is a journal itself"),
             Arguments.of("a journal as a recording to copy", "report --csv @T/r.csv @J", 1, "tavlin-recorder: --csv writes a recording; a journal is already its own CSV file"),
             Arguments.of("compare with no journal", "compare @F", 2, "tavlin-recorder: compare needs a recording and at least one journal"),
+            Arguments.of("verify with no journal", "verify @F", 2, "tavlin-recorder: verify needs the amplifier's file and at least one journal"),
+            Arguments.of("verify of a file in no amplifier's format", "verify @T/bom.csv @J", 1, "tavlin-recorder: @T/bom.csv is none of BDF"),
+            Arguments.of("a mask of no bits", "verify --mask 0 @F @J", 2, "tavlin-recorder: --mask 0 is not a mask of trigger bits"),
+            Arguments.of("an amplifier at the default rates", "report --amplifier @T/a.bdf @J", 2,
+                "tavlin-recorder: --amplifier @T/a.bdf simulates one amplifier: give report exactly one --rate"),
+            Arguments.of("an amplifier at two rates", "report --rate 1000 --rate 2048 --amplifier @T/a.bdf @J", 2,
+                "tavlin-recorder: --amplifier @T/a.bdf simulates one amplifier"),
+            Arguments.of("an amplifier's file of no format", "report --rate 1000 --amplifier @T/a.txt @J", 2,
+                "tavlin-recorder: --amplifier @T/a.txt: name a .bdf, .edf or .vhdr file"),
             Arguments.of("a recording saved by a spreadsheet, with its byte-order mark", "report --quiet @T/bom.csv", 0, ""),
             Arguments.of("the help", "--help", 0, ""));
     }
