@@ -36,9 +36,10 @@ final class VerifyText {
     private static void fit(StringBuilder out, Verify.Result r) {
         double hz = r.file().hz();
         double drift = r.fit().drift() * 1e6;
-        para(out, "", String.format(Locale.ROOT, "clock: the file's time = the journal's + %.6f s, drifting %+.2f ppm (the amplifier's clock runs %s"
+        para(out, "", String.format(Locale.ROOT, "clock: the file's time = the journal's + %.6f s, drifting %+.2f ppm ± %.2f (the amplifier's clock %s"
                 + " the journal's), fitted to %d pairs found by the pattern of intervals between markers", r.fit().offsetNs() / 1e9, drift,
-                drift >= 0 ? "fast against" : "slow against", r.fit().pairs()));
+                driftError(r) * 1e6, Math.abs(drift) < Math.max(0.005, 2 * driftError(r) * 1e6) ? "keeps pace, within the fit's error, with"
+                        : drift > 0 ? "runs fast against" : "runs slow against", r.fit().pairs()));
         double[] res = r.pulses().stream().filter(p -> p.kind() == Verify.Kind.MATCHED).mapToDouble(p -> Math.abs(p.latencyNs())).sorted().toArray();
         if (res.length > 0) {
             double median = res[res.length / 2], p99 = res[Math.max(0, (int) Math.ceil(0.99 * res.length) - 1)], worst = res[res.length - 1];
@@ -48,6 +49,16 @@ final class VerifyText {
         }
         para(out, "  ", "a latency is against the fit, which absorbs any constant delay (the cable, the amplifier, when the file began):"
                 + " 0 means on the session's own rhythm, not on time by the wall clock");
+    }
+
+    /** The drift's standard error, from the matched pairs' scatter about the fit and their spread in time. */
+    static double driftError(Verify.Result r) {
+        List<Verify.Pulse> m = r.pulses().stream().filter(p -> p.kind() == Verify.Kind.MATCHED).toList();
+        if (m.size() < 3) return Double.NaN;
+        double mean = m.stream().mapToDouble(p -> p.sent().atNs()).average().orElse(0);
+        double sxx = m.stream().mapToDouble(p -> (p.sent().atNs() - mean) * (p.sent().atNs() - mean)).sum();
+        double ss = m.stream().mapToDouble(p -> p.latencyNs() * p.latencyNs()).sum();
+        return sxx > 0 ? Math.sqrt(ss / (m.size() - 2) / sxx) : Double.NaN;
     }
 
     private static void pulses(StringBuilder out, Verify.Result r, boolean all) {
