@@ -57,6 +57,7 @@ public final class Main {
               --csv FILE     writes the recording, one line per byte: time_ms,port,value
               --events FILE  writes every event as CSV, with what each rate makes of it
               --svg FILE     writes the picture: the events, what each rate logs, widths, gaps
+                             (verify: each pulse's verdict, the latencies and their course)
               --all          prints every event and problem, not the first few
               --amplifier FILE  report: writes what an amplifier at the one --rate would record,
                              as BDF, EDF+ or BrainVision by FILE's name (.bdf, .edf, .vhdr)
@@ -130,9 +131,8 @@ public final class Main {
         }
         Options o = Options.parse(args);
         if (mode.equals("verify")) {
-            if (o.svg != null) throw new Options.Usage("verify does not draw a picture yet: leave out --svg");
             return Verify.run(new Verify.Settings(Path.of(o.rest.get(0)), o.rest.subList(1, o.rest.size()).stream().map(Path::of).toList(),
-                    new AmpFile.Choice(o.channel, o.mask, o.responses), o.port, o.late, o.events, o.all, o.quiet));
+                    new AmpFile.Choice(o.channel, o.mask, o.responses), o.port, o.late, o.events, o.svg, o.all, o.quiet));
         }
         Recording recording;
         if (mode.equals("record")) {

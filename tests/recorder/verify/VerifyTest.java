@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.verify;
 
+import static org.junit.jupiter.api.Assertions.assertDoesNotThrow;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -166,6 +167,21 @@ class VerifyTest {
         assertTrue(events.startsWith(VerifyText.COLUMNS + "\n"), events);
         assertTrue(events.lines().anyMatch(l -> l.startsWith("missing,") && l.split(",", -1)[6].equals("301")), events);
         assertTrue(events.lines().anyMatch(l -> l.startsWith("extra,,77,,")), events);
+        String svg = Picture.svg(r, "amp");
+        assertTrue(svg.contains(">missing 4</text>") && svg.contains(">wrong-code 1</text>") && svg.contains(">extra 1</text>"), svg);
+        assertTrue(assertDoesNotThrow(() -> javax.xml.parsers.DocumentBuilderFactory.newInstance().newDocumentBuilder()
+                .parse(new java.io.ByteArrayInputStream(svg.getBytes(StandardCharsets.UTF_8)))) != null);
+    }
+
+    /** A journal that lost records is not whole: a problem, however well the rest arrived. */
+    @Test
+    void journalNotWhole(@TempDir Path dir) throws IOException {
+        List<Pulse> sent = session(10, false, false);
+        Path j = journal(dir, sent, false);
+        Files.writeString(j, Files.readString(j) + "# lost 3 records: No space left on device\n");
+        Verify.Result r = verify(file(dir, "bdf", sent), j, PLAIN);
+        assertEquals(Verify.PROBLEMS, r.status());
+        assertTrue(r.verdict().contains("300 arrived as sent; the journal is not whole: ") && r.verdict().contains("lost 3 records"), r.verdict());
     }
 
     /** A session of one code at a fixed rhythm fits any shift by whole periods: no evidence, saying so. */
@@ -217,7 +233,7 @@ class VerifyTest {
         String none = assertThrows(recorder.amplifier.NoTrigger.class, () -> AmpFile.read(edf, PLAIN)).getMessage();
         assertTrue(none.contains("has no trigger channel (a signal labelled Status, Trigger, TRIG, STI 014, ignoring case)")
                 && none.contains("its signals are 'Fp1', 'Photo'"), none);
-        assertEquals(Verify.NO_EVIDENCE, Verify.run(new Verify.Settings(edf, List.of(j), PLAIN, -1, -1, null, false, true)));
+        assertEquals(Verify.NO_EVIDENCE, Verify.run(new Verify.Settings(edf, List.of(j), PLAIN, -1, -1, null, null, false, true)));
         assertEquals(PULSES, AmpFile.read(edf, new AmpFile.Choice("Photo", 0xFF, false)).markers().size());
         Path vhdr = file(dir, "vhdr", sent);
         Files.writeString(vhdr, Files.readString(vhdr).replace("MarkerFile=amp.vmrk", "MarkerFile=../amp.vmrk"));

@@ -30,7 +30,7 @@ public final class Verify {
     }
 
     /** What verify was asked: the files, the trigger's choice, the journal's port (-1: its one), --late (ns, -1: none) and the outputs. */
-    public record Settings(Path file, List<Path> journals, AmpFile.Choice choice, int port, long lateNs, String events, boolean all,
+    public record Settings(Path file, List<Path> journals, AmpFile.Choice choice, int port, long lateNs, String events, String svg, boolean all,
             boolean quiet) {}
 
     public enum Kind {
@@ -72,6 +72,7 @@ public final class Verify {
         }
         Result r = of(file, sent, s.lateNs());
         if (s.events() != null) Output.write(s.events(), VerifyText.events(r));
+        if (s.svg() != null) Output.write(s.svg(), Picture.svg(r, s.file().getFileName().toString()));
         if (!s.quiet()) System.out.print(VerifyText.text(r, s.file(), s.all(), s.lateNs()));
         return r.status();
     }
