@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
+# shellcheck shell=bash
 # scripts/bench --amplifier: verify's reading of an amplifier's BDF beside MNE's read_raw_bdf and
 # find_events, on the same file, warm in the page cache, the median of alternating runs.
-# Sourced by scripts/bench, which has built the recorder; uses $root, $build and bad.
+# Sourced by scripts/bench, which has built the recorder; needs build and bad.
 
 # Writes FILE.bdf of HOURS hours of CHANNELS EEG signals and a Status channel at 2048 Hz, with a
 # code about every second (bits 8 to 15 held high, as an 8-line cable's pull-ups hold them), and
