@@ -22,21 +22,24 @@ import recorder.model.Recording;
  * compare pairs a recording with its journal by time, so that bytes the recorder lost cost their
  * own pairs only, wherever they were lost: at the start, where pairing in order would shift every
  * pair after them, in the middle, or at the end. Each row removes pulses (a code and its 0) from a
- * recording of 300, stamped 3 ms after the journal with up to 1 ms of the host's jitter.
+ * recording of 300, stamped 3 ms after the journal with up to 1 ms of the host's jitter. And the
+ * first write of a JVM, whose two readings can lie tens of milliseconds apart (the emulated PC
+ * showed 30 ms): the byte is recorded at the end of that interval, and still pairs.
  */
 class PairingTest {
     static Stream<Arguments> losses() {
         return Stream.of(
-            Arguments.of("nothing lost", List.of()),
-            Arguments.of("the first two pulses", List.of(0, 1)),
-            Arguments.of("one in the middle", List.of(150)),
-            Arguments.of("the last", List.of(299)),
-            Arguments.of("at the start, in the middle and at the end", List.of(0, 150, 299)));
+            Arguments.of("nothing lost", List.of(), false),
+            Arguments.of("nothing lost, the first write slow", List.of(), true),
+            Arguments.of("the first two pulses", List.of(0, 1), false),
+            Arguments.of("one in the middle", List.of(150), false),
+            Arguments.of("the last", List.of(299), false),
+            Arguments.of("at the start, in the middle and at the end, the first write slow", List.of(0, 150, 299), true));
     }
 
     @ParameterizedTest(name = "{0}")
     @MethodSource("losses")
-    void lostBytesCostThemselves(String name, List<Integer> lost, @TempDir Path dir) throws IOException {
+    void lostBytesCostThemselves(String name, List<Integer> lost, boolean slowFirst, @TempDir Path dir) throws IOException {
         Random r = new Random(11);
         StringBuilder journal = new StringBuilder("# tavlin journal 2\n# anchor wall_ms=1766534400000 nano_ns=1000000000000\n# obstacles: none\n"
                 + "# certain-obstacle: no\nseq,kind,port,value,before_ns,after_ns,thread,asked_ns\n");
@@ -47,9 +50,9 @@ class PairingTest {
         for (int i = 0; i < 300; i++) {
             int code = 1 + r.nextInt(255);
             for (int k = 0; k < 2; k++) {
-                long at = t + k * 5_050_000L;
+                long at = t + k * 5_050_000L, before = slowFirst && seq == 1 ? at - 30_000_000L : at;
                 journal.append(String.format(Locale.ROOT, "%d,%s,0x378,%d,%d,%d,main,%d%n", seq++, k == 0 ? "code" : "zero", k == 0 ? code : 0,
-                        base + at, base + at + 2000, base + at));
+                        base + before, base + at + 2000, base + before));
                 if (!lost.contains(i)) {
                     recording.append(String.format(Locale.ROOT, "%.3f,888,%d%n", (at + 3_000_000 + r.nextInt(1_000_000)) / 1e6, k == 0 ? code : 0));
                 }

@@ -51,12 +51,20 @@ public final class TimePairing {
      * own run) instead of giving up.
      */
     public static Result pair(long[] ta, int[] ca, long[] tb, int[] cb, long tolerance, boolean wrongCodes, boolean inOrder) {
+        return pair(ta, new long[ta.length], ca, tb, cb, tolerance, wrongCodes, inOrder);
+    }
+
+    /**
+     * As above, where each a event is known only within ta ± spread ns (a journal's two readings
+     * around a write): a b event within the interval is at distance 0 from it.
+     */
+    public static Result pair(long[] ta, long[] spread, int[] ca, long[] tb, int[] cb, long tolerance, boolean wrongCodes, boolean inOrder) {
         int[] toB = new int[ta.length], toA = new int[tb.length];
         Arrays.fill(toB, -1);
         Arrays.fill(toA, -1);
         if (ta.length == 0 || tb.length == 0) return new Result(null, toB, toA, ta.length == 0 ? "no event was sent" : "no event was received");
         List<long[]> candidates = new ArrayList<>();
-        boolean repeats = candidates(ta, ca, tb, cb, tolerance, candidates);
+        boolean repeats = candidates(ta, spread, ca, tb, cb, tolerance, candidates);
         Fit fit;
         if (candidates.isEmpty()) {
             if (inOrder && ta.length == tb.length) {
@@ -69,19 +77,19 @@ public final class TimePairing {
                 return new Result(null, toB, toA, why);
             }
         } else {
-            fit = ransac(ta, tb, candidates, tolerance);
+            fit = ransac(ta, spread, tb, candidates, tolerance);
             if (fit == null) {
                 return new Result(null, toB, toA, "the markers fit two alignments about as well (their pattern repeats): which marker is which cannot be told");
             }
         }
         // Twice: pair on the rough fit, fit the pairs by least squares, pair again on that fit.
         for (int round = 0; round < 3; round++) {
-            assign(ta, ca, tb, cb, fit, tolerance, wrongCodes, toB, toA);
-            Fit better = leastSquares(ta, ca, tb, cb, toB, fit);
+            assign(ta, spread, ca, tb, cb, fit, tolerance, wrongCodes, toB, toA);
+            Fit better = leastSquares(ta, spread, ca, tb, cb, toB, fit, tolerance);
             if (better == null) break;
             fit = better;
         }
-        assign(ta, ca, tb, cb, fit, tolerance, wrongCodes, toB, toA);
+        assign(ta, spread, ca, tb, cb, fit, tolerance, wrongCodes, toB, toA);
         return new Result(fit, toB, toA, null);
     }
 
@@ -90,7 +98,7 @@ public final class TimePairing {
      * and b event m share a code, and so do i + j and m + l, an interval apart that agrees.
      * Returns whether some events were left out for matching too many (a pattern that repeats).
      */
-    private static boolean candidates(long[] ta, int[] ca, long[] tb, int[] cb, long tolerance, List<long[]> out) {
+    private static boolean candidates(long[] ta, long[] spread, int[] ca, long[] tb, int[] cb, long tolerance, List<long[]> out) {
         int reach = 3;
         // b's intervals, by the codes at their two ends, ascending within each pair of codes.
         Map<Long, List<long[]>> index = new HashMap<>();
@@ -110,7 +118,7 @@ public final class TimePairing {
                 int first = Math.min(i, i + j), second = Math.max(i, i + j);
                 List<long[]> list = index.get(key(ca[first], ca[second]));
                 if (list == null) continue;
-                long d = ta[second] - ta[first], slack = tolerance + (long) (INTERVAL_DRIFT * d);
+                long d = ta[second] - ta[first], slack = tolerance + (long) (INTERVAL_DRIFT * d) + spread[first] + spread[second];
                 int from = lowerBound(list, d - slack), to = lowerBound(list, d + slack + 1);
                 // An interval found all over the other list marks nothing: the session repeats it.
                 if (to - from > CROWD) {
@@ -154,7 +162,7 @@ public final class TimePairing {
      * (a seeded draw, so that a run repeats) and through each with no drift. Null where a second
      * line, far from the best across the session, is supported about as well.
      */
-    private static Fit ransac(long[] ta, long[] tb, List<long[]> c, long tolerance) {
+    private static Fit ransac(long[] ta, long[] spread, long[] tb, List<long[]> c, long tolerance) {
         Random random = new Random(42);
         List<Fit> tried = new ArrayList<>();
         int n = c.size();
@@ -177,7 +185,7 @@ public final class TimePairing {
         for (int t = 0; t < tried.size(); t++) {
             Fit f = tried.get(t);
             long score = 0;
-            for (long[] x : c) if (Math.abs(tb[(int) x[1]] - f.at(ta[(int) x[0]])) <= tolerance) score += x[2];
+            for (long[] x : c) if (distance(tb[(int) x[1]] - f.at(ta[(int) x[0]]), spread[(int) x[0]]) <= tolerance) score += x[2];
             scores[t] = score;
             if (score > bestScore) {
                 bestScore = score;
@@ -195,37 +203,41 @@ public final class TimePairing {
     }
 
     /** One-to-one pairs within tolerance of the fit: nearest first, a same code before any other. */
-    private static void assign(long[] ta, int[] ca, long[] tb, int[] cb, Fit fit, long tolerance, boolean wrongCodes, int[] toB, int[] toA) {
+    private static void assign(long[] ta, long[] spread, int[] ca, long[] tb, int[] cb, Fit fit, long tolerance, boolean wrongCodes, int[] toB, int[] toA) {
         Arrays.fill(toB, -1);
         Arrays.fill(toA, -1);
         List<long[]> near = new ArrayList<>();
-        int from = 0;
         for (int i = 0; i < ta.length; i++) {
-            double p = fit.at(ta[i]);
-            while (from < tb.length && tb[from] < p - tolerance) from++;
-            for (int m = from; m < tb.length && tb[m] <= p + tolerance; m++) {
+            double p = fit.at(ta[i]), reach = tolerance + spread[i];
+            int from = Arrays.binarySearch(tb, (long) Math.floor(p - reach));
+            if (from < 0) from = -from - 1;
+            while (from > 0 && tb[from - 1] >= p - reach) from--;
+            for (int m = from; m < tb.length && tb[m] <= p + reach; m++) {
                 boolean same = ca[i] == cb[m];
-                if (!same && !wrongCodes) continue;
-                near.add(new long[] {same ? 0 : 1, Math.round(Math.abs(tb[m] - p)), i, m});
+                if ((!same && !wrongCodes) || distance(tb[m] - p, spread[i]) > tolerance) continue;
+                near.add(new long[] {same ? 0 : 1, Math.round(distance(tb[m] - p, spread[i])), Math.round(Math.abs(tb[m] - p)), i, m});
             }
         }
-        near.sort(Comparator.<long[]>comparingLong(x -> x[0]).thenComparingLong(x -> x[1]));
+        near.sort(Comparator.<long[]>comparingLong(x -> x[0]).thenComparingLong(x -> x[1]).thenComparingLong(x -> x[2]));
         for (long[] x : near) {
-            int i = (int) x[2], m = (int) x[3];
+            int i = (int) x[3], m = (int) x[4];
             if (toB[i] >= 0 || toA[m] >= 0) continue;
             toB[i] = m;
             toA[m] = i;
         }
     }
 
-    /** The line through the same-code pairs by least squares (each within the tolerance of the last fit already); null with none. */
-    private static Fit leastSquares(long[] ta, int[] ca, long[] tb, int[] cb, int[] toB, Fit last) {
+    /**
+     * The line through the same-code pairs by least squares (each within the tolerance of the last
+     * fit already), those known only within more than the tolerance left out; null with none.
+     */
+    private static Fit leastSquares(long[] ta, long[] spread, int[] ca, long[] tb, int[] cb, int[] toB, Fit last, long tolerance) {
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         int n = 0;
         double x0 = ta[0], y0 = last.at(ta[0]);
         for (int i = 0; i < ta.length; i++) {
             int m = toB[i];
-            if (m < 0 || ca[i] != cb[m]) continue;
+            if (m < 0 || ca[i] != cb[m] || spread[i] > tolerance) continue;
             double x = ta[i] - x0, y = tb[m] - y0;
             sx += x;
             sy += y;
@@ -242,10 +254,8 @@ public final class TimePairing {
         return new Fit(y0 + intercept - slope * x0, slope - 1, n);
     }
 
-    /** Each pair's residual in ns, b's time less the fit's, where toB pairs them; NaN where not. */
-    public static double[] residuals(long[] ta, long[] tb, int[] toB, Fit fit) {
-        double[] r = new double[ta.length];
-        for (int i = 0; i < ta.length; i++) r[i] = toB[i] < 0 ? Double.NaN : tb[toB[i]] - fit.at(ta[i]);
-        return r;
+    /** How far an offset lies beyond an interval of ± spread: 0 inside it. */
+    private static double distance(double offset, long spread) {
+        return Math.max(0, Math.abs(offset) - spread);
     }
 }

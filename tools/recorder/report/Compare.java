@@ -59,10 +59,12 @@ public final class Compare {
         for (int port : recording.ports) {
             if (!journal.ports.contains(port)) continue;
             Trace r = recording.trace(port), j = journal.trace(port);
-            long[] tj = new long[j.bytes()], tr = new long[r.bytes()];
+            long[] tj = new long[j.bytes()], spread = new long[j.bytes()], tr = new long[r.bytes()];
             int[] vj = new int[j.bytes()], vr = new int[r.bytes()];
+            // A write is known only between its two readings: the first of a JVM's can span tens of ms.
             for (int k = 0; k < tj.length; k++) {
-                tj[k] = j.time(k);
+                spread[k] = (j.latest(k) - j.time(k)) / 2;
+                tj[k] = j.time(k) + spread[k];
                 vj[k] = j.value(k);
             }
             for (int i = 0; i < tr.length; i++) {
@@ -70,7 +72,7 @@ public final class Compare {
                 vr[i] = r.value(i);
             }
             // Two writes closer than the recorder's error may swap stamps; the pairing allows that much and the wait between them.
-            TimePairing.Result paired = TimePairing.pair(tj, vj, tr, vr, Recording.RECORDER_ERROR_MAX_NS + 1_000_000, false, true);
+            TimePairing.Result paired = TimePairing.pair(tj, spread, vj, tr, vr, Recording.RECORDER_ERROR_MAX_NS + 1_000_000, false, true);
             int[] to = paired.toA(), back = paired.toB();
             Map<Integer, Trace.Run> runs = new HashMap<>();
             for (Trace.Run run : j.runs()) runs.put(run.index(), run);

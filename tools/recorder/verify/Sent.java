@@ -19,11 +19,12 @@ import recorder.model.Trace;
  */
 final class Sent {
     /**
-     * One marker: atNs, its after_ns from the journal's first write (the byte was on the port
-     * by then); afterNs, the raw after_ns; seq, the journal's seq of its row (-1 unknown);
+     * One marker: atNs, the middle of its two readings (before_ns and after_ns) from the
+     * journal's first write, and spreadNs, half their distance, so that the write lies within
+     * atNs ± spreadNs; afterNs, the raw after_ns (the byte was on the port by then); seq, the journal's seq of its row (-1 unknown);
      * widthNs and widthMaxNs, how long it stood (-1 for a code written again, or never reset).
      */
-    record Marker(long atNs, long afterNs, int code, long seq, long widthNs, long widthMaxNs) {}
+    record Marker(long atNs, long spreadNs, long afterNs, int code, long seq, long widthNs, long widthMaxNs) {}
 
     final Recording journal;
     final int port;
@@ -63,12 +64,12 @@ final class Sent {
         for (Trace.Run r : trace.runs()) {
             if (!r.pulse()) continue;
             Recording.Sample s = mine.get(first + r.index());
-            markers.add(new Marker(s.hi(), s.hi() + zero, r.value(), seqs.getOrDefault(key(port, s.lo() + zero, s.hi() + zero), -1L), r.width(), r.widthMax()));
+            markers.add(new Marker(s.lo() + (s.hi() - s.lo()) / 2, (s.hi() - s.lo()) / 2, s.hi() + zero, r.value(), seqs.getOrDefault(key(port, s.lo() + zero, s.hi() + zero), -1L), r.width(), r.widthMax()));
         }
         for (Trace.Repeat p : trace.repeats()) {
             if (p.value() == 0) continue;
             Recording.Sample s = mine.get(first + p.index());
-            markers.add(new Marker(s.hi(), s.hi() + zero, p.value(), seqs.getOrDefault(key(port, s.lo() + zero, s.hi() + zero), -1L), -1, -1));
+            markers.add(new Marker(s.lo() + (s.hi() - s.lo()) / 2, (s.hi() - s.lo()) / 2, s.hi() + zero, p.value(), seqs.getOrDefault(key(port, s.lo() + zero, s.hi() + zero), -1L), -1, -1));
         }
         markers.sort((a, b) -> Long.compare(a.atNs(), b.atNs()));
         return new Sent(journal, port, List.copyOf(markers));

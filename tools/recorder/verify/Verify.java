@@ -13,7 +13,8 @@ import recorder.model.TimePairing;
 /**
  * The verdict on each pulse: the amplifier's clock fitted to the journal's (offset and drift),
  * each journalled marker paired with the file's nearest on that clock, and the rest named. The
- * latency is the amplifier's onset less the fitted one: the fit absorbs any constant delay
+ * latency is the amplifier's onset less the fitted time of the write (the middle of the
+ * journal's two readings around it): the fit absorbs any constant delay
  * (cable, amplifier, the file's start), so a latency says how far a marker strayed from the
  * session's own rhythm, not how late it was against the wall.
  */
@@ -85,7 +86,7 @@ public final class Verify {
     static Result of(Markers file, Sent sent, long lateNs) {
         List<Sent.Marker> sm = sent.markers;
         List<Markers.Marker> fm = file.markers();
-        long[] ta = sm.stream().mapToLong(Sent.Marker::atNs).toArray(), tb = fm.stream().mapToLong(Markers.Marker::ns).toArray();
+        long[] ta = sm.stream().mapToLong(Sent.Marker::atNs).toArray(), spread = sm.stream().mapToLong(Sent.Marker::spreadNs).toArray(), tb = fm.stream().mapToLong(Markers.Marker::ns).toArray();
         int[] ca = sm.stream().mapToInt(Sent.Marker::code).toArray(), cb = fm.stream().mapToInt(Markers.Marker::code).toArray();
         List<String> problems = new ArrayList<>();
         if (sent.journal.journal.gaps().size() > 0) problems.add("the journal is not whole: " + String.join("; ", sent.journal.journal.gaps()));
@@ -97,7 +98,7 @@ public final class Verify {
                     : "the file holds no marker (" + file.source() + ")";
             return new Result(file, sent, null, what, List.of(), NO_EVIDENCE, "NO EVIDENCE: " + what + tail(problems));
         }
-        TimePairing.Result paired = TimePairing.pair(ta, ca, tb, cb, tolerance(file), true, false);
+        TimePairing.Result paired = TimePairing.pair(ta, spread, ca, tb, cb, tolerance(file), true, false);
         if (paired.fit() == null) {
             return new Result(file, sent, null, paired.ambiguous(), List.of(), NO_EVIDENCE,
                     "NO EVIDENCE: the markers cannot be aligned unambiguously: " + paired.ambiguous() + tail(problems));
