@@ -83,11 +83,16 @@ class VerifyTest {
 
     /** The amplifier's file of what arrived, on its own clock, at 2048 Hz. */
     static Path file(Path dir, String format, List<Pulse> arrived) throws IOException {
+        return file(dir, format, arrived, OFFSET_NS);
+    }
+
+    /** The same, the amplifier's clock offsetNs from the journal's: a negative offset starts the file after the first pulses. */
+    static Path file(Path dir, String format, List<Pulse> arrived, long offsetNs) throws IOException {
         int n = arrived.size();
         long[] ns = new long[2 * n];
         int[] values = new int[2 * n];
         for (int i = 0; i < n; i++) {
-            ns[2 * i] = OFFSET_NS + Math.round((1 + DRIFT) * arrived.get(i).ns());
+            ns[2 * i] = offsetNs + Math.round((1 + DRIFT) * arrived.get(i).ns());
             values[2 * i] = arrived.get(i).code();
             ns[2 * i + 1] = ns[2 * i] + 10_000_000;
         }
@@ -182,6 +187,30 @@ class VerifyTest {
         Verify.Result r = verify(file(dir, "bdf", sent), j, PLAIN);
         assertEquals(Verify.PROBLEMS, r.status());
         assertTrue(r.verdict().contains("300 arrived as sent; the journal is not whole: ") && r.verdict().contains("lost 3 records"), r.verdict());
+    }
+
+    /** A file begun after the first pulses holds none of them: those are outside it, a problem of their own. */
+    @Test
+    void pulsesBeforeTheFileAreOutside(@TempDir Path dir) throws IOException {
+        List<Pulse> sent = session(12, false, false);
+        long start = sent.get(5).ns() - 100_000_000L;
+        Verify.Result r = verify(file(dir, "bdf", sent, -start), journal(dir, sent, false), PLAIN);
+        assertEquals(Verify.PROBLEMS, r.status(), r.verdict());
+        assertEquals(List.of(295L, 5L, 0L), List.of(r.count(Verify.Kind.MATCHED), r.count(Verify.Kind.OUTSIDE), r.count(Verify.Kind.MISSING)));
+        assertTrue(r.verdict().contains("5 outside the file (sent before it began or after it ended, so not recorded)"), r.verdict());
+    }
+
+    /** --late bounds each latency against the fit: a bound below the sampling's own half sample is broken by some. */
+    @Test
+    void lateAgainstTheFit(@TempDir Path dir) throws IOException {
+        List<Pulse> sent = session(13, false, false);
+        Path bdf = file(dir, "bdf", sent), j = journal(dir, sent, false);
+        Verify.Result loose = Verify.of(AmpFile.read(bdf, PLAIN), Sent.read(List.of(j), -1), 1_000_000);
+        assertEquals(Verify.FINE, loose.status(), loose.verdict());
+        assertTrue(loose.verdict().endsWith("none later than --late 1 ms against the fit"), loose.verdict());
+        Verify.Result tight = Verify.of(AmpFile.read(bdf, PLAIN), Sent.read(List.of(j), -1), 100_000);
+        long later = tight.pulses().stream().filter(p -> p.latencyNs() > 100_000).count();
+        assertTrue(later > 0 && tight.status() == Verify.PROBLEMS && tight.verdict().contains(later + " later than --late 0.1 ms"), tight.verdict());
     }
 
     /** A session of one code at a fixed rhythm fits any shift by whole periods: no evidence, saying so. */

@@ -8,7 +8,10 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import recorder.model.Text;
 
-/** The one door verify's files leave by, so that all of them are written alike. */
+/**
+ * The one door verify's and report --amplifier's files leave by, so that all of them are
+ * written alike: text through write, binary data (an EEG file) through open.
+ */
 final class Output {
     private Output() {}
 
@@ -18,5 +21,9 @@ final class Output {
         } catch (IOException e) {
             throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
         }
+    }
+
+    static java.io.OutputStream open(Path file) throws IOException {
+        return Files.newOutputStream(file);
     }
 }

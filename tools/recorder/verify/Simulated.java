@@ -4,7 +4,6 @@ package recorder.verify;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.io.UncheckedIOException;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Locale;
@@ -48,11 +47,11 @@ public final class Simulated {
                 Path[] beside = BrainVisionWriter.beside(path);
                 Output.write(file, BrainVisionWriter.header(path, steps));
                 Output.write(beside[0].toString(), BrainVisionWriter.markers(path, steps));
-                try (OutputStream out = Files.newOutputStream(beside[1])) {
+                try (OutputStream out = Output.open(beside[1])) {
                     BrainVisionWriter.data(out, steps);
                 }
             } else {
-                try (OutputStream out = Files.newOutputStream(path)) {
+                try (OutputStream out = Output.open(path)) {
                     EdfWriter.write(out, steps, name.endsWith(".bdf") ? EdfWriter.Kind.BDF : EdfWriter.Kind.EDF_ANNOTATIONS);
                 }
             }
