@@ -13,11 +13,11 @@ tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt xz-utils)
 # scripts/fresh-check: the pristine roots and the namespaces they run in.
 tavlin_fresh_packages=(debootstrap util-linux)
 # lintian checks the Debian package; maven and its two plugins build the offline consumer of the Maven artifacts, whose POM
-# xmllint (libxml2-utils) checks.
+# xmllint (libxml2-utils) checks; python3-mne reads report --amplifier's EEG files back, an independent reader.
 tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
   "${tavlin_deb_packages[@]}"
   libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin unzip debootstrap
-  lintian maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libxml2-utils)
+  lintian maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libxml2-utils python3-mne)
 
 # The line a user without root pastes to install PACKAGE...: a minimal Debian has su but no sudo,
 # and a machine that never ran apt-get update cannot find anything.
