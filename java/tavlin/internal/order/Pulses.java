@@ -51,9 +51,13 @@ public final class Pulses {
     private final Map<Integer, PortLine> lines = new HashMap<>();
     private final List<PortLine> active = new ArrayList<>();
     private Thread thread;
+    /** New pulses are refused, for {@link #refusal}: the JVM is ending, or the toolbox is unloaded. */
     private boolean closing;
+    private String refusal;
     private long closeAt;
     private boolean closed;
+    /** The close is the toolbox's unload, not the JVM's end: the order takes pulses again after it. */
+    private boolean reopens;
     private boolean rehearsed;
     /** Tells the thread to look again: it reads this while it parks and spins without the lock. */
     private volatile boolean changed;
@@ -183,7 +187,11 @@ public final class Pulses {
         lock.lock();
         try {
             startThread();
-            if (closing) return Refusals.CLOSING;
+            if (closing) return refusal;
+            // Read after this order was made, as Shutdown.endPulses reads whether it was made
+            // after setting this: one of the two sees the other, so that a pulse from the
+            // program's own hook is either refused here or ended by the close.
+            if (Shutdown.began()) return Refusals.CLOSING;
             if (Shutdown.unhooked()) return Refusals.UNHOOKED;
             PortLine line = lines.get(port);
             if (line == null) lines.put(port, line = new PortLine(port));
@@ -271,30 +279,90 @@ public final class Pulses {
     }
 
     /**
-     * For the shutdown hook: drops at once the pulses that have not started and refuses new ones;
-     * lets the pulses that stand run on until {@code limit} nanoseconds from now at most, then has
-     * this order's thread write 0 where a code still stands. Returns once that is done.
+     * For the shutdown hook: refuses new pulses from now on, keeps the queued and scheduled pulses
+     * whose code and 0 both fit within {@code limit} nanoseconds from now, and drops the rest, each
+     * with a line on standard error and in the journal; the pulses that stand, and those kept, run
+     * on until the limit at most, then this order's thread writes 0 where a code still stands.
+     * Returns once that is done; a second call waits for the first.
+     *
+     * @param limit how long the pulses may still run, in nanoseconds
+     */
+    void close(long limit) {
+        beginClose(limit);
+        awaitClosed(limit / 10);
+    }
+
+    /** The close's first step, without waiting: so that the orders of several class loaders share one limit. */
+    void beginClose(long limit) {
+        begin(limit, true, false);
+    }
+
+    /**
+     * For the toolbox's unload, after which the JVM goes on: drops every pulse that has not
+     * started, a scheduled one whatever its moment, so that nothing waits for it, and lets the
+     * pulses that stand end, for at most {@code limit} nanoseconds, then writes 0 where a code
+     * still stands; then takes pulses again. Returns once that is done.
      *
      * @param limit how long the standing pulses may still run, in nanoseconds
      */
-    void close(long limit) {
+    void settle(long limit) {
+        if (!begin(limit, false, true)) return;
+        awaitClosed(limit / 10);
         lock.lock();
         try {
-            if (closing) return;
+            if (reopens) {
+                closing = false;
+                closed = false;
+                reopens = false;
+            }
+        } finally {
+            lock.unlock();
+        }
+    }
+
+    /** Starts a close; false where one was under way already. */
+    private boolean begin(long limit, boolean keep, boolean reopen) {
+        lock.lock();
+        try {
+            if (closing) {
+                // The JVM's end during an unload: the order stays closed.
+                if (!reopen) reopens = false;
+                return false;
+            }
             closing = true;
-            closeAt = System.nanoTime() + limit;
-            // A pulse that has not started could not be sure of its hold before the limit cuts it.
-            for (PortLine line : active) Refusals.drop(line, "the JVM began to shut down before its turn came");
+            reopens = reopen;
+            refusal = reopen ? Refusals.UNLOADING : Refusals.CLOSING;
+            long now = System.nanoTime();
+            closeAt = now + limit;
+            for (PortLine line : active) {
+                if (keep) {
+                    line.keepWhatFits(now, limit);
+                } else {
+                    Refusals.drop(line, Refusals.UNLOADED);
+                }
+            }
             moved.signalAll();
             if (thread == null || active.isEmpty()) {
                 finish();
-                return;
+            } else {
+                wake();
             }
-            wake();
-            // The thread writes the last 0s, as it writes every other; should it not answer, this
-            // thread does, a little after the limit.
-            long grace = closeAt + limit / 10;
-            for (long left; !closed && (left = grace - System.nanoTime()) > 0; ) {
+            return true;
+        } finally {
+            lock.unlock();
+            Refusals.tell();
+        }
+    }
+
+    /**
+     * Waits until the close is done. The thread writes the last 0s, as it writes every other;
+     * should it not answer, this thread does, {@code grace} after the limit.
+     */
+    private void awaitClosed(long grace) {
+        lock.lock();
+        try {
+            long end = closeAt + grace;
+            for (long left; !closed && (left = end - System.nanoTime()) > 0; ) {
                 try {
                     moved.awaitNanos(left);
                 } catch (InterruptedException e) {
@@ -305,6 +373,7 @@ public final class Pulses {
             if (!closed) finish();
         } finally {
             lock.unlock();
+            Refusals.tell();
         }
     }
 
@@ -329,10 +398,11 @@ public final class Pulses {
     private void run() {
         while (true) {
             long deadline = 0;
-            boolean timed = false;
+            boolean timed = false, ending;
             lock.lock();
             try {
                 changed = false;
+                ending = closing;
                 long now = System.nanoTime();
                 if (closing && !closed && now - closeAt >= 0) finish();
                 boolean moves = false;
@@ -340,7 +410,7 @@ public final class Pulses {
                 // allocation stall (ZGC's, when the heap runs short) never holds up a 0.
                 for (int i = active.size() - 1; i >= 0; i--) {
                     PortLine line = active.get(i);
-                    moves |= line.step(out, closing);
+                    moves |= line.step(out, closing, closeAt);
                     if (line.standing == null && line.waiting.isEmpty()) {
                         line.release(claims);
                         active.remove(i);
@@ -366,6 +436,9 @@ public final class Pulses {
             } finally {
                 lock.unlock();
             }
+            // Drops and cuts come only while closing; said outside the lock, since a full pipe on
+            // standard error would block.
+            if (ending) Refusals.tell();
             Holds.waitUntil(timed, deadline, wake);
         }
     }
@@ -375,7 +448,7 @@ public final class Pulses {
         for (int i = active.size() - 1; i >= 0; i--) {
             PortLine line = active.get(i);
             line.reset(out);
-            Refusals.drop(line, "the shutdown hook's limit came before its turn");
+            Refusals.drop(line, Refusals.LIMIT_CAME);
             line.release(claims);
             if (line.waiting.isEmpty()) active.remove(i);
         }
