@@ -42,22 +42,17 @@ public final class Pulses {
     private static volatile boolean created;
 
 
-    private final Out out;
+    // Package-private where Ending, which ends this order, shares them under the lock.
+    final Out out;
     private final String threadName;
-    private final Claims claims = new Claims();
-    private final ReentrantLock lock = new ReentrantLock();
+    final Claims claims = new Claims();
+    final ReentrantLock lock = new ReentrantLock();
     /** A 0 was written, a pulse dropped, or a port went idle. */
-    private final Condition moved = lock.newCondition();
+    final Condition moved = lock.newCondition();
     private final Map<Integer, PortLine> lines = new HashMap<>();
-    private final List<PortLine> active = new ArrayList<>();
-    private Thread thread;
-    /** New pulses are refused, for {@link #refusal}: the JVM is ending, or the toolbox is unloaded. */
-    private boolean closing;
-    private String refusal;
-    private long closeAt;
-    private boolean closed;
-    /** The close is the toolbox's unload, not the JVM's end: the order takes pulses again after it. */
-    private boolean reopens;
+    final List<PortLine> active = new ArrayList<>();
+    Thread thread;
+    private final Ending ending = new Ending(this);
     private boolean rehearsed;
     /** Tells the thread to look again: it reads this while it parks and spins without the lock. */
     private volatile boolean changed;
@@ -187,7 +182,7 @@ public final class Pulses {
         lock.lock();
         try {
             startThread();
-            if (closing) return refusal;
+            if (ending.closing) return ending.refusal;
             // Read after this order was made, as Shutdown.endPulses reads whether it was made
             // after setting this: one of the two sees the other, so that a pulse from the
             // program's own hook is either refused here or ended by the close.
@@ -236,7 +231,7 @@ public final class Pulses {
         lock.lock();
         try {
             startThread();
-            if (rehearsed || closing || Shutdown.unhooked()) return;
+            if (rehearsed || ending.closing || Shutdown.unhooked()) return;
             rehearsed = true;
         } finally {
             lock.unlock();
@@ -268,7 +263,7 @@ public final class Pulses {
         long end = System.nanoTime() + limit;
         lock.lock();
         try {
-            for (long left; !closed && !active.isEmpty() && (left = end - System.nanoTime()) > 0; ) {
+            for (long left; !ending.closed && !active.isEmpty() && (left = end - System.nanoTime()) > 0; ) {
                 moved.awaitNanos(left);
             }
         } catch (InterruptedException e) {
@@ -279,102 +274,22 @@ public final class Pulses {
     }
 
     /**
-     * For the shutdown hook: refuses new pulses from now on, keeps the queued and scheduled pulses
-     * whose code and 0 both fit within {@code limit} nanoseconds from now, and drops the rest, each
-     * with a line on standard error and in the journal; the pulses that stand, and those kept, run
-     * on until the limit at most, then this order's thread writes 0 where a code still stands.
-     * Returns once that is done; a second call waits for the first.
+     * For the shutdown hook: see {@link Ending#close(long)}.
      *
      * @param limit how long the pulses may still run, in nanoseconds
      */
     void close(long limit) {
-        beginClose(limit);
-        awaitClosed(limit / 10);
+        ending.close(limit);
     }
 
-    /** The close's first step, without waiting: so that the orders of several class loaders share one limit. */
+    /** The close's first step, without waiting: see {@link Ending#beginClose(long)}. */
     void beginClose(long limit) {
-        begin(limit, true, false);
+        ending.beginClose(limit);
     }
 
-    /**
-     * For the toolbox's unload, after which the JVM goes on: drops every pulse that has not
-     * started, a scheduled one whatever its moment, so that nothing waits for it, and lets the
-     * pulses that stand end, for at most {@code limit} nanoseconds, then writes 0 where a code
-     * still stands; then takes pulses again. Returns once that is done.
-     *
-     * @param limit how long the standing pulses may still run, in nanoseconds
-     */
+    /** For the toolbox's unload: see {@link Ending#settle(long)}. */
     void settle(long limit) {
-        if (!begin(limit, false, true)) return;
-        awaitClosed(limit / 10);
-        lock.lock();
-        try {
-            if (reopens) {
-                closing = false;
-                closed = false;
-                reopens = false;
-            }
-        } finally {
-            lock.unlock();
-        }
-    }
-
-    /** Starts a close; false where one was under way already. */
-    private boolean begin(long limit, boolean keep, boolean reopen) {
-        lock.lock();
-        try {
-            if (closing) {
-                // The JVM's end during an unload: the order stays closed.
-                if (!reopen) reopens = false;
-                return false;
-            }
-            closing = true;
-            reopens = reopen;
-            refusal = reopen ? Refusals.UNLOADING : Refusals.CLOSING;
-            long now = System.nanoTime();
-            closeAt = now + limit;
-            for (PortLine line : active) {
-                if (keep) {
-                    line.keepWhatFits(now, limit);
-                } else {
-                    Refusals.drop(line, Refusals.UNLOADED);
-                }
-            }
-            moved.signalAll();
-            if (thread == null || active.isEmpty()) {
-                finish();
-            } else {
-                wake();
-            }
-            return true;
-        } finally {
-            lock.unlock();
-            Refusals.tell();
-        }
-    }
-
-    /**
-     * Waits until the close is done. The thread writes the last 0s, as it writes every other;
-     * should it not answer, this thread does, {@code grace} after the limit.
-     */
-    private void awaitClosed(long grace) {
-        lock.lock();
-        try {
-            long end = closeAt + grace;
-            for (long left; !closed && (left = end - System.nanoTime()) > 0; ) {
-                try {
-                    moved.awaitNanos(left);
-                } catch (InterruptedException e) {
-                    Thread.currentThread().interrupt();
-                    break;
-                }
-            }
-            if (!closed) finish();
-        } finally {
-            lock.unlock();
-            Refusals.tell();
-        }
+        ending.settle(limit);
     }
 
     private void startThread() {
@@ -390,7 +305,7 @@ public final class Pulses {
         Shutdown.hook();
     }
 
-    private void wake() {
+    void wake() {
         changed = true;
         LockSupport.unpark(thread);
     }
@@ -398,13 +313,14 @@ public final class Pulses {
     private void run() {
         while (true) {
             long deadline = 0;
-            boolean timed = false, ending;
+            boolean timed = false, closing;
             lock.lock();
             try {
                 changed = false;
-                ending = closing;
+                closing = ending.closing;
+                long closeAt = ending.closeAt;
                 long now = System.nanoTime();
-                if (closing && !closed && now - closeAt >= 0) finish();
+                if (closing && !ending.closed && now - closeAt >= 0) ending.finish();
                 boolean moves = false;
                 // By index, and the wait's test made once: this loop allocates nothing, so that an
                 // allocation stall (ZGC's, when the heap runs short) never holds up a 0.
@@ -423,9 +339,9 @@ public final class Pulses {
                     if (!timed || due - deadline < 0) deadline = due;
                     timed = true;
                 }
-                if (closing && !closed) {
+                if (closing && !ending.closed) {
                     if (active.isEmpty()) {
-                        closed = true;
+                        ending.closed = true;
                         moves = true;
                     } else if (!timed || closeAt - deadline < 0) {
                         deadline = closeAt;
@@ -438,21 +354,8 @@ public final class Pulses {
             }
             // Drops and cuts come only while closing; said outside the lock, since a full pipe on
             // standard error would block.
-            if (ending) Refusals.tell();
+            if (closing) Refusals.tell();
             Holds.waitUntil(timed, deadline, wake);
         }
-    }
-
-    /** At the shutdown hook's limit: 0 where a code stands; a line stays only for a plain write still to come. */
-    private void finish() {
-        for (int i = active.size() - 1; i >= 0; i--) {
-            PortLine line = active.get(i);
-            line.reset(out);
-            Refusals.drop(line, Refusals.LIMIT_CAME);
-            line.release(claims);
-            if (line.waiting.isEmpty()) active.remove(i);
-        }
-        closed = true;
-        moved.signalAll();
     }
 }
