@@ -112,7 +112,8 @@ public final class Port {
      *     nanoseconds; nothing is written then
      * @throws IllegalStateException if the JVM is shutting down: Tavlin's shutdown hook has begun,
      *     or could not be registered any more (the first pulse came from a shutdown hook), or the
-     *     hook began before this pulse's turn came; its code was not written then. Any other
+     *     hook began before this pulse's turn came and dropped it, its code and 0 not fitting
+     *     within the hook's 1 s; its code was not written then. Any other
      *     {@link Error} than {@link UnsatisfiedLinkError}, such as a {@link StackOverflowError}
      *     thrown by the write call itself, leaves it unknown whether the code went out: the 0 then
      *     follows after the hold, and the journal's {@code code} row tells; do not resend on it
