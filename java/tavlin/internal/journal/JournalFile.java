@@ -38,6 +38,8 @@ public final class JournalFile {
 
     private static JournalBuffer buffer;
     private static Path file;
+    /** The file the shutdown hook stopped the journal of, for a line that comes after: see noteAtExit. */
+    private static Path closedAtExit;
     /** Whether the journal that is on was started by the system property, not by the program. */
     private static boolean byProperty;
     private static boolean hooked;
@@ -182,7 +184,7 @@ public final class JournalFile {
         stoppedFailure = null;
         Writes.sink(made);
         if (!hooked) {
-            Shutdown.afterResets(JournalFile::stop);
+            Shutdown.afterResets(JournalFile::stopAtExit);
             hooked = true;
         }
         return path;
@@ -197,6 +199,7 @@ public final class JournalFile {
      *     record until then and, where the disk allows, a last line saying how many were lost
      */
     public static synchronized void stop() {
+        closedAtExit = null;
         if (buffer == null) return;
         Pulses pulses = Pulses.sharedIfMade();
         if (pulses != null) pulses.awaitPulsesEnded(Shutdown.LIMIT_NANOS);
@@ -209,6 +212,38 @@ public final class JournalFile {
         if (lost != null) {
             stoppedFailure = lost;
             throw new IllegalStateException(lost);
+        }
+    }
+
+    /** The hook's stop, which keeps the file's name for a pulse refused after it: {@link #noteAtExit}. */
+    private static synchronized void stopAtExit() {
+        Path f = file;
+        try {
+            stop();
+        } finally {
+            closedAtExit = f;
+        }
+    }
+
+    /**
+     * A comment line once the JVM is ending, written out at once: into the journal that is on, or
+     * else at the end of the one the shutdown hook closed, since a program's own hook may still
+     * call Port after Tavlin's has run.
+     *
+     * @param text the line without its leading "# "
+     */
+    public static synchronized void noteAtExit(String text) {
+        String line = text.replace('\n', ' ').replace('\r', ' ');
+        if (buffer != null) {
+            buffer.note(line);
+            buffer.flush(1000);
+        } else if (closedAtExit != null) {
+            try {
+                Files.write(closedAtExit, ("# " + line + "\n").getBytes(StandardCharsets.UTF_8),
+                        StandardOpenOption.APPEND, LinkOption.NOFOLLOW_LINKS);
+            } catch (IOException | RuntimeException e) {
+                System.err.println("tavlin: " + line + " (the journal " + closedAtExit + " could not take this line: " + e + ")");
+            }
         }
     }
 
