@@ -12,7 +12,6 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
 
 /**
@@ -60,7 +59,7 @@ class PulsesLifecycleTest extends PulsesFixture {
             }
         });
         behind.start();
-        while (behind.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
+        awaitWaiting(behind, "code 3, queued behind code 2");
         long closing = System.nanoTime();
         pulses.close(1_000 * MS);
         long closed = System.nanoTime();
