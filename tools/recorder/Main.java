@@ -86,12 +86,30 @@ public final class Main {
         } catch (InterruptedException e) {
             System.err.println("tavlin-recorder: interrupted");
             System.exit(1);
-        } catch (RuntimeException e) {
-            StackTraceElement[] at = e.getStackTrace();
-            System.err.println("tavlin-recorder: internal error, please report it: " + e
-                    + (at.length > 0 ? " at " + at[0] : ""));
-            System.exit(1);
+        } catch (RuntimeException | Error e) {
+            // An Error too, such as OutOfMemoryError: one line and status 1, never a trace, even
+            // where the line itself cannot be printed.
+            try {
+                System.err.println("tavlin-recorder: " + unexpected(e));
+            } finally {
+                System.exit(1);
+            }
         }
+    }
+
+    /**
+     * A throwable that no command expects, in one line: the JVM's memory or stack where it ran
+     * out of them, with the option that gives more, else where it was thrown, for a report.
+     */
+    static String unexpected(Throwable e) {
+        if (e instanceof OutOfMemoryError) {
+            long mib = Runtime.getRuntime().maxMemory() >> 20;
+            return "out of memory (" + e + ") with at most " + mib + " MiB of heap; give java more, such as"
+                    + " JAVA_TOOL_OPTIONS=-Xmx" + Math.max(2 * mib, 1024) + "m";
+        }
+        if (e instanceof StackOverflowError) return "out of stack (" + e + "); give java more, such as JAVA_TOOL_OPTIONS=-Xss16m";
+        StackTraceElement[] at = e.getStackTrace();
+        return "internal error, please report it: " + e + (at.length > 0 ? " at " + at[0] : "");
     }
 
     /** Runs the command; returns report's verdict as its exit status (Verdict), 0 for the other commands. */
