@@ -53,7 +53,8 @@ public final class Main {
               --quiet        prints no analysis
             report's exit status, the same with --quiet:
               0  fine: every marker sent is logged at every rate asked
-              1  a file could not be read or written;  2  a bad command line
+              1  a file could not be read or written, or any other error, the heap run out
+                 among them: one line, never a trace;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
                  written again with no reset, a journal's pulse stood shorter than --hold, a pulse
                  asked for was dropped or refused at the JVM's end, a code landed before the moment
