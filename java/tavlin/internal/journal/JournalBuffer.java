@@ -94,7 +94,7 @@ final class JournalBuffer implements Writes.Sink {
      * and the program's threads are interrupted for their own reasons (an executor's
      * {@code shutdownNow}, a cancelled task), which must never cost the journal a record.
      *
-     * @throws IOException where the header could not be written; the file is then closed
+     * @throws IOException where the header could not be written; the caller closes the channel
      */
     JournalBuffer(Path file, FileChannel channel, byte[] header) throws IOException {
         this.file = file;

@@ -5,8 +5,6 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
-import java.nio.ByteBuffer;
-import java.nio.channels.WritableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -148,20 +146,7 @@ class JournalInterruptTest {
     @ParameterizedTest(name = "interrupted {0}")
     @EnumSource(When.class)
     void countsTheLostRightly(When when) throws Exception {
-        JournalBuffer.spillChannel = c -> new WritableByteChannel() {
-            @Override
-            public int write(ByteBuffer src) throws IOException {
-                throw new IOException("a stand-in for a full disk");
-            }
-
-            @Override
-            public boolean isOpen() {
-                return true;
-            }
-
-            @Override
-            public void close() {}
-        };
+        JournalBuffer.spillChannel = FailingChannel.throwing(new IOException("a stand-in for a full disk"));
         Path file = dir.resolve("failed.csv");
         Session s = session(file, when);
         int made = WRITES + 2 * PULSES;
