@@ -92,7 +92,8 @@ public final class Main {
               --quiet        prints no analysis
             report's exit status, the same with --quiet:
               0  fine: every marker sent is logged at every rate asked
-              1  a file could not be read or written;  2  a bad command line
+              1  a file could not be read or written, or any other error, the heap run out
+                 among them: one line, never a trace;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
                  written again with no reset, a journal's pulse was cut before its own hold ended
                  or stood shorter than --hold, a pulse asked for was dropped or refused at the JVM's
@@ -139,12 +140,30 @@ public final class Main {
         } catch (InterruptedException e) {
             System.err.println(NAME + ": interrupted");
             System.exit(1);
-        } catch (RuntimeException e) {
-            StackTraceElement[] at = e.getStackTrace();
-            System.err.println(NAME + ": internal error, please report it: " + e
-                    + (at.length > 0 ? " at " + at[0] : ""));
-            System.exit(1);
+        } catch (RuntimeException | Error e) {
+            // An Error too, such as OutOfMemoryError: one line and status 1, never a trace, even
+            // where the line itself cannot be printed.
+            try {
+                System.err.println(NAME + ": " + unexpected(e));
+            } finally {
+                System.exit(1);
+            }
         }
+    }
+
+    /**
+     * A throwable that no command expects, in one line: the JVM's memory or stack where it ran
+     * out of them, with the option that gives more, else where it was thrown, for a report.
+     */
+    static String unexpected(Throwable e) {
+        if (e instanceof OutOfMemoryError) {
+            long mib = Runtime.getRuntime().maxMemory() >> 20;
+            return "out of memory (" + e + ") with at most " + mib + " MiB of heap; give java more, such as"
+                    + " JAVA_TOOL_OPTIONS=-Xmx" + Math.max(2 * mib, 1024) + "m";
+        }
+        if (e instanceof StackOverflowError) return "out of stack (" + e + "); give java more, such as JAVA_TOOL_OPTIONS=-Xss16m";
+        StackTraceElement[] at = e.getStackTrace();
+        return "internal error, please report it: " + e + (at.length > 0 ? " at " + at[0] : "");
     }
 
     /** Runs the command; returns report's verdict as its exit status (Verdict), 0 for the other commands. */

@@ -3,7 +3,6 @@ package tavlin.internal.journal;
 
 import java.io.IOException;
 import java.lang.management.ManagementFactory;
-import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
@@ -63,6 +62,7 @@ public final class JournalFile {
             return;
         }
         if (name == null || buffer != null || propertyFailure != null) return;
+        boolean interrupted = Thread.interrupted();
         try {
             Path made = open(name, true, null);
             byProperty = true;
@@ -72,6 +72,8 @@ public final class JournalFile {
         } catch (RuntimeException e) {
             propertyFailure = "the journal that -D" + PROPERTY + " names was not started: " + e.getMessage();
             System.err.println("tavlin: " + propertyFailure);
+        } finally {
+            keepInterrupt(interrupted);
         }
     }
 
@@ -114,14 +116,19 @@ public final class JournalFile {
     public static synchronized Path startByProgram(String name) {
         startFromProperty();
         if (buffer == null || !byProperty) return start(name, false);
-        JournalBuffer old = buffer;
-        Path oldFile = file;
-        Path made = open(name, false, oldFile);
-        byProperty = false;
-        String lost = old.close(2000, "# continued in " + csvLine(made.toString()));
-        System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
-                + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
-        return made;
+        boolean interrupted = Thread.interrupted();
+        try {
+            JournalBuffer old = buffer;
+            Path oldFile = file;
+            Path made = open(name, false, oldFile);
+            byProperty = false;
+            String lost = old.close(2000, "# continued in " + csvLine(made.toString()));
+            System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
+                    + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
+            return made;
+        } finally {
+            keepInterrupt(interrupted);
+        }
     }
 
     /**
@@ -140,9 +147,23 @@ public final class JournalFile {
         if (buffer != null) {
             throw new IllegalStateException("the journal is already on, into " + file + "; stop it first");
         }
-        Path made = open(name, numbered, null);
-        byProperty = false;
-        return made;
+        boolean interrupted = Thread.interrupted();
+        try {
+            Path made = open(name, numbered, null);
+            byProperty = false;
+            return made;
+        } finally {
+            keepInterrupt(interrupted);
+        }
+    }
+
+    /**
+     * Gives back the interrupt that a start or a stop put aside: their work reads files and waits,
+     * which an interrupt would cut short (a {@code FileChannel} even closes itself), and the
+     * interrupt is the caller's, for its own code to see once the journal is done.
+     */
+    private static void keepInterrupt(boolean interrupted) {
+        if (interrupted) Thread.currentThread().interrupt();
     }
 
     /** Makes the file, writes its header and puts its buffer in place of the one that is on. */
@@ -167,9 +188,7 @@ public final class JournalFile {
         }
         JournalBuffer made;
         try {
-            ByteBuffer h = ByteBuffer.wrap(header(continues).getBytes(StandardCharsets.UTF_8));
-            while (h.hasRemaining()) out.write(h);
-            made = new JournalBuffer(path, out);
+            made = new JournalBuffer(path, out, header(continues).getBytes(StandardCharsets.UTF_8));
         } catch (IOException e) {
             try {
                 out.close();
@@ -201,17 +220,21 @@ public final class JournalFile {
     public static synchronized void stop() {
         closedAtExit = null;
         if (buffer == null) return;
-        Pulses pulses = Pulses.sharedIfMade();
-        if (pulses != null) pulses.awaitPulsesEnded(Shutdown.LIMIT_NANOS);
-        Writes.sink(null);
-        JournalBuffer b = buffer;
-        buffer = null;
-        file = null;
-        byProperty = false;
-        String lost = b.close(2000, null);
-        if (lost != null) {
-            stoppedFailure = lost;
-            throw new IllegalStateException(lost);
+        boolean interrupted = Thread.interrupted();
+        try {
+            interrupted |= awaitPulsesEnded();
+            Writes.sink(null);
+            JournalBuffer b = buffer;
+            buffer = null;
+            file = null;
+            byProperty = false;
+            String lost = b.close(2000, null);
+            if (lost != null) {
+                stoppedFailure = lost;
+                throw new IllegalStateException(lost);
+            }
+        } finally {
+            keepInterrupt(interrupted);
         }
     }
 
@@ -245,6 +268,24 @@ public final class JournalFile {
                 System.err.println("tavlin: " + line + " (the journal " + closedAtExit + " could not take this line: " + e + ")");
             }
         }
+    }
+
+    /**
+     * Waits for the pulses that stand or wait to write their 0s, for at most the shutdown hook's
+     * limit in all, however often the thread is interrupted meanwhile.
+     *
+     * @return whether it was
+     */
+    private static boolean awaitPulsesEnded() {
+        Pulses pulses = Pulses.sharedIfMade();
+        if (pulses == null) return false;
+        long end = System.nanoTime() + Shutdown.LIMIT_NANOS;
+        boolean interrupted = false;
+        do {
+            pulses.awaitPulsesEnded(Math.max(0, end - System.nanoTime()));
+            // It returns early, with the flag set again, where an interrupt cut its wait.
+        } while (Thread.interrupted() && (interrupted = true) && end - System.nanoTime() > 0);
+        return interrupted;
     }
 
     /**

@@ -65,7 +65,10 @@ class ExitPathsTest {
             while (!Files.readString(out).contains("standing\n") && p.isAlive() && System.nanoTime() < end) Thread.sleep(20);
             p.destroy(); // SIGTERM
         }
-        assertTrue(p.waitFor(START_SECONDS, TimeUnit.SECONDS), how + ": the JVM did not end");
+        if (!p.waitFor(START_SECONDS, TimeUnit.SECONDS)) {
+            p.destroyForcibly();
+            throw new AssertionError(how + ": the JVM did not end within " + START_SECONDS + " s: " + Files.readString(out));
+        }
         List<long[]> calls = new ArrayList<>();
         for (String line : Files.readAllLines(stamps)) {
             String[] f = line.split(" ");

@@ -51,7 +51,16 @@ public final class ExitProgram {
         });
         for (int code = 1; code <= 4; code++) Port.startPulse(P, code, 400);
         Thread waiting = daemon("waiting", () -> Port.pulse(P, 5, 400));
-        while (waiting.getState() != Thread.State.WAITING || steady.getState() == Thread.State.NEW) Thread.yield();
+        // A minute: pulse 5 waits behind code 1 within milliseconds. Where a fault lets it
+        // through, its thread ends instead, and the test reads this line rather than a hang.
+        long end = System.nanoTime() + 60_000_000_000L;
+        while (waiting.getState() != Thread.State.WAITING || steady.getState() == Thread.State.NEW) {
+            if (waiting.getState() == Thread.State.TERMINATED || System.nanoTime() - end > 0) {
+                System.out.println("pulse 5 did not wait behind code 1: its thread is " + waiting.getState());
+                System.exit(3);
+            }
+            Thread.yield();
+        }
         System.out.println("standing");
         LockSupport.parkNanos(args[0].equals("signal") ? 60_000_000_000L : 100_000_000L);
         switch (args[0]) {

@@ -15,7 +15,6 @@ import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
@@ -81,7 +80,7 @@ class PulsesLifecycleTest extends PulsesFixture {
             }
         }, "behind");
         behind.start();
-        while (behind.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
+        awaitWaiting(behind, "code 3, queued behind code 2");
         long closing = System.nanoTime();
         pulses.close(1_000 * MS);
         long closed = System.nanoTime();

@@ -148,7 +148,7 @@ class PulsesTest extends PulsesFixture {
         pulses.pulse(P, 1, 20 * MS, false);
         Thread writer = new Thread(() -> pulses.write(P, 0x80, System.nanoTime()));
         writer.start();
-        while (writer.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
+        awaitWaiting(writer, "the write called behind code 1");
         planned[0] = pulses.pulse(P, 2, MS, false);
         laterCalled.countDown();
         writer.join();

@@ -8,7 +8,6 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -89,7 +88,7 @@ class ScheduledPulsesTest extends PulsesFixture {
         pulses.pulseAt(P, 1, MS, at);
         Thread writer = new Thread(() -> pulses.write(P, 0x80, System.nanoTime()));
         writer.start();
-        while (writer.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
+        awaitWaiting(writer, "the write called after the scheduled pulse");
         long later = pulses.pulse(P, 2, MS, false);
         pulses.write(Q, 9, System.nanoTime());
         writer.join();
