@@ -16,7 +16,10 @@ import tavlin.Port;
  * refuses (bench/native/ioperm_stamp.cpp): a 60 Hz frame loop whose frames alternate between
  * startPulseAt, asked half a frame ahead for the frame's flip, and startPulse, called at the
  * flip. A code's lateness is its write call's stamp minus the moment asked for: the flip for
- * startPulseAt, the call for startPulse. Java 8 class files, so that the JVM root's Java 8 runs it.
+ * startPulseAt, the call for startPulse. Then main returns with one more startPulseAt a frame
+ * ahead, as a loop's last trial does: the shutdown hook writes it, and its row gives its lateness
+ * and the next how long it stood, to its 0. Java 8 class files, so that the JVM root's
+ * Java 8 runs it.
  *
  * <pre>
  *   OnsetTiming run PLAN FRAMES                  the loop; each frame's call and moment go to PLAN
@@ -63,7 +66,11 @@ public final class OnsetTiming {
             }
         }
         sleepUntil(first + frames * PERIOD);
+        // The last trial's marker, a frame ahead of main's return.
+        long last = System.nanoTime() + PERIOD;
+        out.append("exit ").append(last).append('\n');
         Files.write(plan, out.toString().getBytes(StandardCharsets.UTF_8));
+        Port.startPulseAt(PORT, 1, HOLD_MS, last);
     }
 
     private static void sleepUntil(long t) {
@@ -71,7 +78,7 @@ public final class OnsetTiming {
     }
 
     private static void analyse(String name, List<String> files) throws IOException {
-        List<Long> at = new ArrayList<>(), start = new ArrayList<>();
+        List<Long> at = new ArrayList<>(), start = new ArrayList<>(), exit = new ArrayList<>(), exitWidth = new ArrayList<>();
         String runtime = "";
         for (int f = 0; f < files.size(); f += 2) {
             List<String> plan = new ArrayList<>();
@@ -79,24 +86,28 @@ public final class OnsetTiming {
                 if (line.startsWith("# runtime ")) runtime = line.substring(10);
                 else plan.add(line);
             }
-            List<Long> codes = new ArrayList<>();
+            List<Long> codes = new ArrayList<>(), zeros = new ArrayList<>();
             int n = 0;
             for (String line : Files.readAllLines(Paths.get(files.get(f + 1)), StandardCharsets.UTF_8)) {
                 String[] s = line.split(" ");
                 if (s[0].equals("overflow")) throw new IllegalStateException("the stand-in ran out of room for " + s[1] + " stamps");
                 // Every other write call to the port is a code; the ones between are the 0s.
-                if (Integer.parseInt(s[1]) == PORT && n++ % 2 == 0) codes.add(Long.parseLong(s[0]));
+                if (Integer.parseInt(s[1]) == PORT) (n++ % 2 == 0 ? codes : zeros).add(Long.parseLong(s[0]));
             }
+            if (zeros.size() != codes.size()) throw new IllegalStateException(name + ": the last code has no 0 in " + files.get(f + 1));
             if (codes.size() != plan.size()) {
                 throw new IllegalStateException(name + ": " + codes.size() + " codes stamped for " + plan.size() + " frames in " + files.get(f));
             }
             for (int i = 0; i < plan.size(); i++) {
                 String[] p = plan.get(i).split(" ");
-                (p[0].equals("at") ? at : start).add(codes.get(i) - Long.parseLong(p[1]));
+                (p[0].equals("at") ? at : p[0].equals("start") ? start : exit).add(codes.get(i) - Long.parseLong(p[1]));
+                if (p[0].equals("exit")) exitWidth.add(zeros.get(i) - codes.get(i));
             }
         }
         row(name, "startPulseAt", at, runtime);
         row(name, "startPulse", start, runtime);
+        row(name, "exit: late", exit, runtime);
+        row(name, "exit: width", exitWidth, runtime);
     }
 
     private static void row(String name, String call, List<Long> late, String runtime) {

@@ -62,6 +62,9 @@ public final class Journal {
      * use of {@link Port}, this one takes over from it: that file ends with
      * {@code # continued in FILE}, and a line on standard error says so.
      *
+     * <p>An interrupt of the calling thread, before or during the call, neither cuts it short nor
+     * is lost: the thread is still interrupted when it returns.
+     *
      * @param file the file to make; its folder must exist, be no link, belong to this process's
      *     user, root or the user who ran sudo, and be writable by others only where it is sticky
      * @throws IllegalArgumentException if {@code file} is not a path, exists, is a link, or lies in
@@ -81,7 +84,9 @@ public final class Journal {
      * standing or scheduled after that is named in a {@code # pending pulse} line. The file then
      * ends with its closing lines: the ports' state as the diagnostics find it, and
      * {@code # closed records=N last_seq=S certain-obstacle: yes|no}, without which a journal is
-     * not whole ({@code tavlin.journalformat}).
+     * not whole ({@code tavlin.journalformat}). An interrupt of the calling thread, as an
+     * executor's {@code shutdownNow} or a cancelled task leaves it, cuts neither wait short and
+     * costs no record; the thread is still interrupted when it returns.
      *
      * @throws IllegalStateException if the journal failed or lost records, naming the file, the
      *     cause and how many; the records until then are in it

@@ -5,12 +5,14 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -47,8 +49,18 @@ class CommandTest {
             Arguments.of("a journal beside a journal", "report @J --journal @J", 1, "tavlin-recorder: --journal sets a journal beside a recording, and this is a journal itself"),
             Arguments.of("a journal as a recording to copy", "report --csv @T/r.csv @J", 1, "tavlin-recorder: --csv writes a recording; a journal is already its own CSV file"),
             Arguments.of("compare with no journal", "compare @F", 2, "tavlin-recorder: compare needs a recording and at least one journal"),
+            Arguments.of("verify with no journal", "verify @F", 2, "tavlin-recorder: verify needs the amplifier's file and at least one journal"),
+            Arguments.of("verify of a file in no amplifier's format", "verify @T/bom.csv @J", 1, "tavlin-recorder: @T/bom.csv is none of BDF"),
+            Arguments.of("a mask of no bits", "verify --mask 0 @F @J", 2, "tavlin-recorder: --mask 0 is not a mask of trigger bits"),
+            Arguments.of("an amplifier at the default rates", "report --amplifier @T/a.bdf @J", 2,
+                "tavlin-recorder: --amplifier @T/a.bdf simulates one amplifier: give report exactly one --rate"),
+            Arguments.of("an amplifier at two rates", "report --rate 1000 --rate 2048 --amplifier @T/a.bdf @J", 2,
+                "tavlin-recorder: --amplifier @T/a.bdf simulates one amplifier"),
+            Arguments.of("an amplifier's file of no format", "report --rate 1000 --amplifier @T/a.txt @J", 2,
+                "tavlin-recorder: --amplifier @T/a.txt: name a .bdf, .edf or .vhdr file"),
             Arguments.of("a recording saved by a spreadsheet, with its byte-order mark", "report --quiet @T/bom.csv", 0, ""),
-            Arguments.of("the help", "--help", 0, ""));
+            Arguments.of("the help", "--help", 0, ""),
+            Arguments.of("the help after other options, as a lab asks for it", "report --quiet --help", 0, ""));
     }
 
     @ParameterizedTest(name = "{0}")
@@ -71,6 +83,25 @@ class CommandTest {
         try (Stream<Path> left = Files.list(dir)) {
             assertEquals(List.of("bom.csv"), left.map(f -> f.getFileName().toString()).toList(), "nothing written on a failure");
         }
+    }
+
+    /**
+     * An Error, here the heap running out on a file of 64 MiB without a line break, is one line
+     * and status 1, as any other failure, never a trace.
+     */
+    @Test
+    void anErrorIsOneLine(@TempDir Path dir) throws Exception {
+        Path big = dir.resolve("big.csv");
+        try (RandomAccessFile f = new RandomAccessFile(big.toFile(), "rw")) {
+            f.setLength(64L << 20);
+        }
+        List<String> args = command("report " + big, dir);
+        args.add(1, "-Xmx32m");
+        Process p = new ProcessBuilder(args).redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
+        String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(1, p.waitFor(), err);
+        assertEquals(1, err.lines().count(), err);
+        assertTrue(err.startsWith("tavlin-recorder: ") && !err.contains("\tat "), err);
     }
 
     /** report's status for a script: 0 fine, 3 problems, 4 no evidence; the text's last line says the same. */
@@ -113,6 +144,22 @@ class CommandTest {
             if (quiet) assertEquals("", out);
             else if (!verdict.isEmpty()) assertTrue(out.replaceAll("\n +", " ").contains("\n" + verdict.replace("@L", args.get(args.size() - 1))), out);
         }
+    }
+
+    /**
+     * Under no locale at all (an empty environment: a bare Debian leaves LANG unset) the text
+     * stays readable: a character beyond ASCII is spelled in ASCII, never printed as "?".
+     */
+    @Test
+    void readableUnderNoLocale(@TempDir Path dir) throws Exception {
+        ProcessBuilder pb = new ProcessBuilder(command("compare --hold 1 @F @J", dir)).redirectErrorStream(true);
+        pb.environment().clear();
+        Process p = pb.start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.ISO_8859_1);
+        assertEquals(0, p.waitFor(), out);
+        assertTrue(out.replaceAll("\n +", " ").contains("about 30 us a write"), out);
+        assertFalse(out.contains("?"), out);
+        assertTrue(out.chars().allMatch(c -> c < 128), out);
     }
 
     private static List<String> command(String command, Path dir) throws Exception {

@@ -72,7 +72,7 @@ class PictureTest {
         // Only one zoom for 298 places alike, and none repeats the whole range.
         assertEquals(1, count(svg, ">zoom \\d+, "), svg);
         assertTrue(svg.contains(">the first of 298 places like it"), svg);
-        assertTrue(svg.contains(">hold 5 ms</text>") && svg.contains("2 beyond 10 ms: 19.100, 35.500 ms"), svg);
+        assertTrue(svg.contains(">hold 5 ms</text>") && svg.contains("2 beyond 12 ms: 19.100, 35.500 ms"), svg);
         // The title in two lines: the panel is a third of the width.
         assertTrue(svg.contains(">gaps: the 0 between two pulses</text>") && svg.contains(">(299), ms</text>"), svg);
         assertTrue(svg.length() < 100_000, "size " + svg.length());
@@ -110,37 +110,68 @@ class PictureTest {
     }
 
     /**
-     * The committed pictures and a journal's, with no evidence: no two texts on one baseline
-     * overlap, and none runs past the picture's edge, by a generous estimate of each text's width.
+     * The committed pictures, a journal's with no evidence, and the cases that crowd a picture
+     * most: no text overlaps another, on its baseline or any other, none runs past the picture's
+     * edge, and no line, tick or bar crosses a text, by a generous estimate of each text's box
+     * (Layout). Where lines stand too close to carry their labels, the labels move or are named
+     * under the panel; zoom markers close together share one label.
      */
     @Test
-    void noTextOverprintsAnother() throws Exception {
+    void noTextOverprintsAnother(@TempDir Path dir) throws Exception {
         Path docs = Path.of(System.getProperty("recorder.docs")), fixtures = Path.of(System.getProperty("recorder.fixtures"));
+        Report.Settings plain = new Report.Settings(List.of(500.0, 1000.0, 2048.0), -1, false);
         Map<String, String> pictures = new LinkedHashMap<>();
         pictures.put("trials", Plot.svg(Recording.read(List.of(docs.resolve("trials-300.csv"))), DOCS));
-        pictures.put("demo", Plot.svg(Recording.read(List.of(docs.resolve("demo-recording.csv"))),
-                new Report.Settings(List.of(500.0, 1000.0, 2048.0), -1, false)));
+        pictures.put("demo", Plot.svg(Recording.read(List.of(docs.resolve("demo-recording.csv"))), plain));
+        pictures.put("scheduled", Plot.svg(Recording.read(List.of(docs.resolve("scheduled-60hz.csv"))),
+                new Report.Settings(List.of(500.0, 1000.0, 2048.0), 5_000_000, false, 1_000_000)));
         pictures.put("refused journal", Plot.svg(Recording.read(List.of(fixtures.resolve("refused-journal.csv"))),
                 new Report.Settings(List.of(1000.0), 10_000_000, false)));
-        Pattern text = Pattern.compile("<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"( text-anchor=\"(\\w+)\")?( font-weight=\"bold\")?"
-                + "( fill=\"[^\"]*\")?( font-size=\"(\\d+)\")?>([^<]*)</text>");
-        for (Map.Entry<String, String> picture : pictures.entrySet()) {
-            Map<String, List<double[]>> baselines = new LinkedHashMap<>();
-            Matcher m = text.matcher(picture.getValue());
-            while (m.find()) {
-                double x = Double.parseDouble(m.group(1)), size = m.group(8) == null ? 12 : Integer.parseInt(m.group(8));
-                String s = m.group(9).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">");
-                // DejaVu Sans, rsvg-convert's font in the render root, averages about 0.6 em a character, bold a little more.
-                double w = s.length() * size * (m.group(5) == null ? 0.6 : 0.66);
-                double from = "end".equals(m.group(4)) ? x - w : "middle".equals(m.group(4)) ? x - w / 2 : x;
-                String where = picture.getKey() + ": '" + s + "'";
-                assertTrue(from >= 0 && from + w <= Plot.WIDTH, where + " runs past the edge");
-                for (double[] other : baselines.computeIfAbsent(m.group(2), k -> new ArrayList<>())) {
-                    assertTrue(from >= other[1] || from + w <= other[0], where + " overprints another text at y " + m.group(2));
-                }
-                baselines.get(m.group(2)).add(new double[] {from, from + w});
-            }
+        // Gaps a few tenths of a millisecond apart around a second: long tick labels close together.
+        StringBuilder gaps = new StringBuilder("time_ms,port,value\n");
+        long t = 0;
+        for (int k = 0; k < 12; k++) {
+            gaps.append(String.format("%d.%03d,888,%d%n", t / 1000, t % 1000, 1 + k % 3)).append(String.format("%d.%03d,888,0%n", (t + 5000) / 1000, (t + 5000) % 1000));
+            t += 5000 + 1_000_300 + 53 * k;
         }
+        pictures.put("gaps about a second", Plot.svg(read(gaps.toString(), dir), plain));
+        // Two problems of different kinds half a second apart on a 300 s axis: two zooms whose markers meet.
+        pictures.put("zooms close together", Plot.svg(read("time_ms,port,value\n0,888,1\n5,888,0\n100000,888,2\n100001,888,0\n100500,888,3\n"
+                + "100505,888,3\n100510,888,0\n300000,888,1\n300005,888,0\n", dir), plain));
+        for (Map.Entry<String, String> picture : pictures.entrySet()) {
+            assertEquals(List.of(), Layout.faults(picture.getValue(), Plot.WIDTH), picture.getKey());
+        }
+        assertTrue(pictures.get("zooms close together").contains(">1, 2</text>"), "the two zooms' markers share one label");
+    }
+
+    /**
+     * A journal of up to 40 pulses labels every one with its width, each row's last too, and its
+     * time line spans the data, not a command that ran on after it.
+     */
+    @Test
+    void everyFewPulsesCarryTheirWidths(@TempDir Path dir) throws Exception {
+        StringBuilder csv = new StringBuilder("time_ms,port,value\n");
+        for (int k = 0; k < 12; k++) csv.append(k * 400).append(",888,").append(1 + k % 3).append('\n').append(k * 400 + 5).append(",888,0\n");
+        Path file = dir.resolve("r.csv");
+        Files.writeString(file, csv);
+        Recording data = Recording.read(List.of(file));
+        // As scripts/record hands it over: the command ended 40 s after its last byte.
+        Recording recorded = new Recording(data.ports, data.samples, 44_000_000_000L);
+        String svg = Plot.svg(recorded, new Report.Settings(List.of(1000.0), 5_000_000, false));
+        assertEquals(12, count(svg, ">5\\.000 ms</text>"), svg);
+        assertTrue(svg.contains("port 0x378: 12 pulses, codes 1 to 3 over 4405.000 ms"), svg);
+        assertEquals(List.of(), Layout.faults(svg, Plot.WIDTH));
+    }
+
+    /** A refused journal that holds no write says so, not that a recorder's log follows. */
+    @Test
+    void nothingToShowSaysSo(@TempDir Path dir) throws Exception {
+        Path file = dir.resolve("empty.csv");
+        Files.write(file, Files.readAllLines(Path.of(System.getProperty("recorder.fixtures"), "refused-journal.csv")).stream()
+                .filter(l -> l.startsWith("#") || l.startsWith("seq,")).toList());
+        String svg = Plot.svg(Recording.read(List.of(file)), new Report.Settings(List.of(1000.0), -1, false));
+        assertTrue(svg.contains(", and the journal holds no write.</text>") && svg.contains(">nothing was written to any port</text>"), svg);
+        assertTrue(!svg.contains("Below is what a recorder would log"), svg);
     }
 
     private static int count(String text, String regex) {

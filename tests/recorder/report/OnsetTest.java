@@ -18,8 +18,9 @@ import recorder.picture.Plot;
 
 /**
  * Each code's lateness after the moment it was asked for, from a journal of version 2: after_ns
- * counts, the codes are pulses' codes and plain writes of other than 0, and --late turns the later
- * ones into the report's problems and status 3. A source with no asked moments is never given any.
+ * counts, the codes are pulses' codes and plain writes of other than 0, and a code later than
+ * --late, or than Onsets.DEFAULT_LATE_NS without it, is one of the report's problems, status 3. A
+ * source with no asked moments is never given any, and the default never makes it no evidence.
  */
 class OnsetTest {
     /**
@@ -37,6 +38,13 @@ class OnsetTest {
                 "1 codes: 1.502 1.502 1.502", Verdict.PROBLEMS),
             Arguments.of("a code exactly at --late is not later than it", "code 1 998 1000 0, zero 0 7000 7001 6000", 1000,
                 "1 codes: 1.000 1.000 1.000", Verdict.FINE),
+            Arguments.of("a code 290 ms late, behind a pulse scheduled for later, is a problem without --late",
+                "code 1 300000 300002 300000, zero 0 305003 305005 305002, code 2 310005 310007 20000, zero 0 315008 315010 315007", -1,
+                "2 codes: 145.005 290.007 290.007", Verdict.PROBLEMS),
+            Arguments.of("a code exactly at the default bound is not later than it", "code 1 9998 10000 0, zero 0 16000 16001 15000", -1,
+                "1 codes: 10.000 10.000 10.000", Verdict.FINE),
+            Arguments.of("--late above the default allows what the default would not", "code 1 29998 30000 0, zero 0 36000 36001 35000", 50000,
+                "1 codes: 30.000 30.000 30.000", Verdict.FINE),
             Arguments.of("a code on the port before its moment is a problem with no bound at all", "code 1 100 102 200, zero 0 6000 6001 5102", -1,
                 "1 codes: -0.098 -0.098 -0.098", Verdict.PROBLEMS));
     }
@@ -98,9 +106,20 @@ class OnsetTest {
 
     /** A journal of version 2 of the writes, times in µs. */
     private static Recording journal(String writes) {
-        List<Recording.Sample> samples = Stream.of(writes.split(", ")).map(w -> w.split(" ")).map(f -> new Recording.Sample(
-                Long.parseLong(f[2]) * 1000, Long.parseLong(f[3]) * 1000, 0x378, Integer.parseInt(f[1]), f[0], Long.parseLong(f[4]) * 1000)).toList();
-        JournalReader.Info info = new JournalReader.Info(List.of(Path.of("j.csv")), 0, 0, 0, List.of(), false, List.of("main"), List.of(), List.of(), List.of(), 2);
+        return journal(writes, List.of());
+    }
+
+    /**
+     * A journal of the writes ("kind value before_ns after_ns asked_ns", in µs), with the pulses
+     * it says were never sent; "-" for asked_ns in every row makes it one of version 1.
+     */
+    static Recording journal(String writes, List<String> unsent) {
+        List<String[]> rows = Stream.of(writes.split(", ")).map(w -> w.split(" ")).toList();
+        boolean v1 = rows.stream().allMatch(f -> f[4].equals("-"));
+        List<Recording.Sample> samples = rows.stream().map(f -> new Recording.Sample(Long.parseLong(f[2]) * 1000, Long.parseLong(f[3]) * 1000,
+                0x378, Integer.parseInt(f[1]), f[0], f[4].equals("-") ? Recording.Sample.NOT_ASKED : Long.parseLong(f[4]) * 1000)).toList();
+        JournalReader.Info info = new JournalReader.Info(List.of(Path.of("j.csv")), 0, 0, 0, List.of(), false, List.of("main"), List.of(), List.of(),
+                unsent, v1 ? 1 : 2);
         return new Recording(Recording.Source.JOURNAL, List.of(0x378), samples, -1, info);
     }
 }

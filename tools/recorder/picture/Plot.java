@@ -52,8 +52,8 @@ public final class Plot {
         if (verdict.obstacle != null) {
             svg.text(LEFT, y + 16, "start", true, Svg.MISSED, 13, "NO EVIDENCE THAT ANY BYTE REACHED A PORT");
             y += 20;
-            String why = Character.toUpperCase(verdict.obstacle.charAt(0)) + verdict.obstacle.substring(1)
-                    + ". Below is what a recorder would log if the writes took effect.";
+            String why = Character.toUpperCase(verdict.obstacle.charAt(0)) + verdict.obstacle.substring(1) + (recording.ports.isEmpty()
+                    ? ", and the journal holds no write." : ". Below is what a recorder would log if the writes took effect.");
             for (String line : Report.wrap(why, 120)) {
                 svg.text(LEFT, y + 12, "start", false, Svg.MISSED, 12, line);
                 y += 15;
@@ -72,26 +72,46 @@ public final class Plot {
             }
             y += 4;
         }
+        y = unsent(svg, recording, y);
         if (recording.ports.isEmpty()) {
             svg.text(LEFT, y + 16, "start", true, Svg.INK, 13, "nothing was written to any port");
             y += 24;
         }
         for (int port : recording.ports) {
-            y = port(svg, recording, recording.trace(port), settings, verdict.obstacle == null, verdict.gap == null, y) + 12;
+            y = port(svg, recording, recording.trace(port), settings, verdict, y) + 12;
         }
         return svg.document(WIDTH, y);
     }
 
-    private static int port(Svg svg, Recording recording, Trace trace, Report.Settings settings, boolean evidence, boolean whole, int y) {
+    /** The pulses the program asked for that Tavlin dropped or refused at the JVM's end: markers the session lacks, named as the journal names them. */
+    private static int unsent(Svg svg, Recording recording, int y) {
+        List<String> unsent = recording.journal == null ? List.of() : recording.journal.unsent();
+        if (unsent.isEmpty()) return y;
+        svg.text(LEFT, y + 16, "start", true, Svg.MISSED, 13, String.format("%d PULSE%s ASKED FOR %s NEVER SENT: DROPPED OR REFUSED AT THE JVM'S END",
+                unsent.size(), unsent.size() == 1 ? "" : "S", unsent.size() == 1 ? "WAS" : "WERE"));
+        y += 20;
+        for (String u : unsent) {
+            for (String line : Report.wrap(u + ".", 120)) {
+                svg.text(LEFT, y + 12, "start", false, Svg.MISSED, 12, line);
+                y += 15;
+            }
+        }
+        return y + 4;
+    }
+
+    private static int port(Svg svg, Recording recording, Trace trace, Report.Settings settings, Verdict verdict, int y) {
+        boolean evidence = verdict.obstacle == null, whole = verdict.gap == null, fine = verdict.fine();
         List<Trace.Run> runs = trace.runs();
         List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
         List<Integer> codes = new ArrayList<>(pulses.stream().map(Trace.Run::value).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
         List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
         boolean journal = recording.source == Recording.Source.JOURNAL;
+        // The data's span: the last byte, or the end of the last pulse. The 0 left standing until the
+        // command ended is no data, and a command that ran on for 40 s would squeeze 4 s of it.
         long last = trace.bytes() == 0 ? 0 : trace.time(trace.bytes() - 1);
-        for (Trace.Run r : runs) if (r.width() >= 0) last = Math.max(last, r.onset() + r.widthMax());
-        long end = Math.max(Math.max(last, recording.end), 1_000_000);
-        Scale scale = new Scale(0, end + end / 50, LEFT, PLOT);
+        for (Trace.Run r : runs) if (r.pulse() && r.width() >= 0) last = Math.max(last, r.onset() + r.widthMax());
+        long end = Math.max(last, 1_000_000);
+        Scale scale = new Scale(0, roomForWidths(pulses, codes, end, end + end / 50), LEFT, PLOT);
 
         String span = scale.seconds() ? Svg.number(end / 1e9, 1) + " s" : Trace.ms(end) + " ms";
         svg.text(LEFT, y + 16, "start", true, Svg.INK, 14, String.format(Locale.ROOT, "port 0x%x: %d pulse%s%s over %s%s", trace.port, pulses.size(),
@@ -102,27 +122,47 @@ public final class Plot {
                 ? "from tavlin.Port's journal: each write bracketed by the writing JVM's System.nanoTime, so a width is an interval (here its lower end)"
                 : "recorded on the host: each byte stamped as it arrived over a socket, so a width may be off by " + Trace.ms(Recording.RECORDER_ERROR_P99_NS)
                         + " ms 1 time in 100");
-        y = verdict(svg, at, evidence, whole, y + 50);
-        y = lateness(svg, recording, Onsets.of(recording, trace.port), settings, y);
+        y = verdict(svg, at, evidence, whole, fine, y + 50);
+        String cut = Verdict.cut(recording, trace.port);
+        if (cut != null) y = verdictLine(svg, Svg.MISSED, y, cut);
+        y = lateness(svg, recording, Onsets.of(recording, trace.port), settings, fine, y);
 
         List<Zoom.Place> places = Zoom.places(trace, at);
         y = timeline(svg, trace, runs, codes, scale, places, y + 8, journal);
-        y = lanes(svg, at, scale, evidence, whole, y + 6);
+        y = lanes(svg, at, scale, evidence, fine, y + 6);
         y = Histogram.row(svg, recording, trace, settings, y + 14);
         return Zoom.panels(svg, trace, at, codes, places, y + 10);
     }
 
     /**
-     * The answer first: green for the rates at which every marker is logged, red for the others,
-     * rates of one verdict together; without evidence that the writes took effect, or where the
-     * journal is not whole, no green.
+     * The time line's end (ns): to, or later where the last pulse's width label would not fit after
+     * it, so that every one of up to LABELLED pulses carries its width, a row's last one too.
      */
-    private static int verdict(Svg svg, List<Trace.AtRate> at, boolean evidence, boolean whole, int y) {
+    private static long roomForWidths(List<Trace.Run> pulses, List<Integer> codes, long end, long to) {
+        if (pulses.size() > LABELLED || codes.size() > MAX_ROWS) return to;
+        double need = 0;
+        long at = 0;
+        for (Trace.Run r : pulses) {
+            if (r.width() < 0 || r.onset() + r.widthMax() < at) continue;
+            at = r.onset() + r.widthMax();
+            need = (r.stood() + " ms").length() * LABEL_CHAR + 6;
+        }
+        if (need == 0 || need >= PLOT / 2.0) return to;
+        // x(at) + need <= LEFT + PLOT, with x(t) = LEFT + t * PLOT / to.
+        return Math.max(to, (long) Math.ceil(at * PLOT / (PLOT - need)));
+    }
+
+    /**
+     * The answer first: green for the rates at which every marker is logged, red for the others,
+     * rates of one verdict together; green only where the whole verdict is fine, so never beside a
+     * status other than 0.
+     */
+    private static int verdict(Svg svg, List<Trace.AtRate> at, boolean evidence, boolean whole, boolean fine, int y) {
         Map<String, List<Double>> doubts = Verdict.doubts(at);
         List<Double> clean = at.stream().filter(a -> a.count(Trace.Fate.MERGED) + a.count(Trace.Fate.MISSED) == 0).map(Trace.AtRate::hz).toList();
         int sent = at.isEmpty() ? 0 : at.get(0).markers().size();
         if (!clean.isEmpty()) {
-            y = verdictLine(svg, evidence && whole ? Svg.GOOD : Svg.INK, y, String.format("at %s every one of the %d markers %s%s",
+            y = verdictLine(svg, fine ? Svg.GOOD : Svg.INK, y, String.format("at %s every one of the %d markers %s%s",
                     Report.rates(clean), sent, whole ? "" : "read ", evidence ? "is logged" : "would be logged if the writes took effect")
                     + (whole ? "" : "; those of the records not read are not judged"));
         }
@@ -133,18 +173,18 @@ public final class Plot {
     }
 
     /** The onsets' verdict, where there is one: codes too soon, later than --late, or --late that nothing can judge. */
-    private static int lateness(Svg svg, Recording recording, List<Onsets.Onset> onsets, Report.Settings settings, int y) {
+    private static int lateness(Svg svg, Recording recording, List<Onsets.Onset> onsets, Report.Settings settings, boolean fine, int y) {
         List<Onsets.Onset> early = Onsets.early(onsets);
         if (!early.isEmpty()) {
             y = verdictLine(svg, Svg.MISSED, y, String.format("%d code%s on the port before the moment asked for", early.size(),
                     early.size() == 1 ? " was" : "s were"));
         }
-        long bound = settings.lateNanos();
+        long bound = Onsets.bound(recording, settings);
         if (bound < 0) return y;
-        String unjudged = Onsets.unjudged(recording), within = "--late " + Trace.plain(bound) + " ms";
+        String unjudged = Onsets.unjudged(recording), within = Onsets.bound(bound, settings);
         if (unjudged != null) return verdictLine(svg, Svg.MISSED, y, "no evidence that the codes landed within " + within + ": " + unjudged);
         List<Onsets.Onset> later = Onsets.later(onsets, bound);
-        if (later.isEmpty()) return verdictLine(svg, Svg.GOOD, y, String.format("every one of the %d codes landed within %s", onsets.size(), within));
+        if (later.isEmpty()) return verdictLine(svg, fine ? Svg.GOOD : Svg.INK, y, String.format("every one of the %d codes landed within %s", onsets.size(), within));
         return verdictLine(svg, Svg.MISSED, y, String.format("%d code%s landed later than %s, the latest %s ms late (the red line below)",
                 later.size(), later.size() == 1 ? "" : "s", within, Trace.ms(Onsets.stats(onsets).worst())));
     }
@@ -165,10 +205,25 @@ public final class Plot {
         int top = y + 30;
         boolean rows = codes.size() <= MAX_ROWS;
         int height = rows ? Math.max(1, codes.size()) * ROW : 34;
+        // Zooms close together on a long axis share one label, "1, 2", rather than print over each other.
+        double labelEnd = Double.NEGATIVE_INFINITY;
+        StringBuilder numbers = new StringBuilder();
+        double numbersAt = 0;
         for (Zoom.Place p : places) {
             double x0 = scale.x(p.from()), x1 = Math.max(scale.x(p.to()), x0 + 3);
-            svg.line(x0, top - 4, x1, top - 4, Svg.MISSED, 2, null).text(x0, top - 6, "middle", true, Svg.MISSED, 10, Integer.toString(p.number()));
+            svg.line(x0, top - 4, x1, top - 4, Svg.MISSED, 2, null);
+            String n = Integer.toString(p.number());
+            if (numbers.length() > 0 && x0 - n.length() * LABEL_CHAR / 2 < labelEnd + 4) {
+                numbers.append(", ").append(n);
+            } else {
+                if (numbers.length() > 0) svg.text(numbersAt, top - 6, "start", true, Svg.MISSED, 10, numbers.toString());
+                numbers.setLength(0);
+                numbers.append(n);
+                numbersAt = Math.max(LEFT, x0 - n.length() * LABEL_CHAR / 2);
+            }
+            labelEnd = numbersAt + numbers.length() * LABEL_CHAR;
         }
+        if (numbers.length() > 0) svg.text(numbersAt, top - 6, "start", true, Svg.MISSED, 10, numbers.toString());
         Svg.Marks marks = new Svg.Marks(1);
         double labelEdge = Double.NEGATIVE_INFINITY;
         List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
@@ -229,17 +284,26 @@ public final class Plot {
     static int axis(Svg svg, Scale scale, int y, String zero) {
         svg.line(scale.left(), y, scale.left() + scale.width(), y, Svg.INK, 1, null);
         double unit = scale.seconds() ? 1e9 : 1e6, span = (scale.to() - scale.from()) / unit, step = Svg.step(span, 10);
+        // Fewer ticks where their labels are long ("100505.04"), so that no two run together.
+        for (int most = 10; most > 1; most--) {
+            step = Svg.step(span, most);
+            int chars = Svg.number(scale.to() / unit, Svg.decimals(step)).length();
+            if (span / step * (chars * 6.6 + 8) <= scale.width()) break;
+        }
         int decimals = Svg.decimals(step);
+        double shown = Double.NEGATIVE_INFINITY;
         for (long k = (long) Math.ceil(scale.from() / unit / step - 1e-9); k * step <= scale.to() / unit + 1e-9; k++) {
             double x = scale.x(Math.round(k * step * unit));
-            svg.line(x, y, x, y + 4, Svg.INK, 1, null).text(x, y + 15, "middle", false, Svg.INK, 11, Svg.number(k * step, decimals));
+            String label = Svg.number(k * step, decimals);
+            svg.line(x, y, x, y + 4, Svg.INK, 1, null);
+            shown = svg.tickLabel(x, y + 15, 11, 6.8, shown, label);
         }
         svg.text(scale.left() + scale.width(), y + 28, "end", false, Svg.GREY, 11, (scale.seconds() ? "s" : "ms") + " from " + zero);
         return y + 32;
     }
 
     /** One lane per rate: grey where a marker is logged for sure, orange where it may merge, red where it may be missed. */
-    private static int lanes(Svg svg, List<Trace.AtRate> at, Scale scale, boolean evidence, boolean whole, int y) {
+    private static int lanes(Svg svg, List<Trace.AtRate> at, Scale scale, boolean evidence, boolean fine, int y) {
         svg.text(LEFT, y + 10, "start", true, Svg.INK, 12, "what a recorder sampling at each rate would log, marker by marker");
         y += 16;
         Svg.Marks logged = new Svg.Marks(1.2), bad = new Svg.Marks(2.4);
@@ -247,7 +311,7 @@ public final class Plot {
             long merged = a.count(Trace.Fate.MERGED), missed = a.count(Trace.Fate.MISSED), ok = a.count(Trace.Fate.LOGGED);
             svg.text(LEFT - 8, y + 25, "end", true, Svg.INK, 12, Report.rate(a.hz()) + " Hz");
             String sure = evidence ? "logged" : "would be logged if the writes took effect";
-            svg.text(LEFT, y + 10, "start", merged + missed > 0, merged + missed > 0 ? Svg.MISSED : evidence && whole ? Svg.GOOD : Svg.INK, 11,
+            svg.text(LEFT, y + 10, "start", merged + missed > 0, merged + missed > 0 ? Svg.MISSED : fine ? Svg.GOOD : Svg.INK, 11,
                     String.format("two periods %s ms: %s", Trace.plain(a.twoPeriods()), merged + missed == 0 ? String.format("all %d %s", ok, sure)
                             : String.format("%d %s, %d may merge, %d may be missed", ok, sure, merged, missed)));
             svg.rect(LEFT, y + 14, PLOT, 14, "#f4f4f4");
@@ -267,7 +331,7 @@ public final class Plot {
         for (String[] key : new String[][] {{Svg.LOGGED, evidence ? "logged for sure" : "would be logged for sure if the writes took effect"},
             {Svg.MERGED, "may merge into the marker before"},
             {Svg.MISSED, "may be missed: shorter than two periods, or written again with no reset"}}) {
-            int wide = 14 + (int) (key[1].length() * 6.2);
+            int wide = 14 + (int) (key[1].length() * 6.6);
             if (x > LEFT && x + wide > LEFT + PLOT) {
                 x = LEFT;
                 y += 16;

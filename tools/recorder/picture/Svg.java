@@ -34,6 +34,16 @@ public final class Svg {
         return this;
     }
 
+    /** Text that reads upward from (x, y), along a vertical line beside it. */
+    Svg upright(double x, double y, String fill, int size, String s) {
+        out.append("<text transform=\"rotate(-90 ").append(f(x)).append(' ').append(f(y)).append(")\" x=\"").append(f(x)).append("\" y=\"")
+                .append(f(y)).append('"');
+        if (!fill.equals(INK)) out.append(" fill=\"").append(fill).append('"');
+        if (size != 12) out.append(" font-size=\"").append(size).append('"');
+        out.append('>').append(s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")).append("</text>\n");
+        return this;
+    }
+
     Svg text(double x, double y, String anchor, boolean bold, String fill, int size, String s) {
         out.append("<text x=\"").append(f(x)).append("\" y=\"").append(f(y)).append('"');
         if (!anchor.equals("start")) out.append(" text-anchor=\"").append(anchor).append('"');
@@ -42,6 +52,19 @@ public final class Svg {
         if (size != 12) out.append(" font-size=\"").append(size).append('"');
         out.append('>').append(s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")).append("</text>\n");
         return this;
+    }
+
+    /**
+     * A tick's label at (x, y), centred, or ending at x where it would run past the picture's
+     * edge, and left out where it would then meet the label before it, which ends at shown.
+     * Returns where this one ends, or shown where it was left out.
+     */
+    double tickLabel(double x, double y, int size, double charWidth, double shown, String label) {
+        double half = label.length() * charWidth / 2;
+        boolean edge = x + half > Plot.WIDTH - 2;
+        if (edge && x - 2 * half < shown + 4) return shown;
+        text(x, y, edge ? "end" : "middle", false, INK, size, label);
+        return edge ? x : x + half;
     }
 
     Svg line(double x1, double y1, double x2, double y2, String stroke, double width, String dash) {

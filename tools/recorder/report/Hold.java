@@ -3,6 +3,8 @@ package recorder.report;
 
 import java.util.ArrayList;
 import java.util.List;
+import java.util.TreeMap;
+import java.util.stream.Collectors;
 import recorder.model.Recording;
 import recorder.model.Trace;
 import tavlin.journalformat.JournalFormat;
@@ -11,12 +13,84 @@ import tavlin.journalformat.JournalFormat;
  * The widths set against the hold the program asked for. A recorder's width shorter than the hold
  * by less than the recorder's own error is its stamping, not the pulse; a journal's width is the
  * writing machine's own clock, so a pulse shorter than its hold there is a fault of the library.
+ * A journal of version 2 or later knows each pulse's own hold: its 0 was asked for at the code's
+ * onset plus the hold, so a 0 that came before that (the shutdown hook's reset, at the JVM's end)
+ * cut the pulse, whatever --hold says. A program may mix holds, so there --hold is no floor.
  */
 final class Hold {
     /** A pulse this far beyond its hold stood noticeably long. */
     static final long LATE_NS = 1_000_000;
 
     private Hold() {}
+
+    /**
+     * A pulse of Port.pulse with the hold it asked for: its code's onset (ns, as early as the byte
+     * could have been written), value, width at least and at most, hold (ns), and the kind of
+     * its 0 (JournalFormat.ZERO, or RESET where the JVM's end wrote it).
+     */
+    record Own(long onset, int value, long width, long widthMax, long hold, String zero) {
+        /** Its 0 came before the end of its hold, for sure: the port lost the rest of it. */
+        boolean cut() {
+            return widthMax < hold;
+        }
+
+        String text() {
+            return String.format("%s at %s ms stood %s ms of its hold of %s ms: %s", Trace.code(value), Trace.ms(onset),
+                    Trace.ms(width).equals(Trace.ms(widthMax)) ? Trace.ms(width) : Trace.ms(width) + " to " + Trace.ms(widthMax), Trace.plain(hold),
+                    JournalFormat.RESET.equals(zero) ? "reset to 0 at the JVM's end, which cut it" : "its 0 came before the hold ended");
+        }
+    }
+
+    /**
+     * The port's pulses of Port.pulse whose code and 0 both record their asked moment (version 2
+     * on): the 0's asked_ns minus the code's after_ns is the hold, since the library asks for the 0
+     * at the onset it returned plus the hold. None for a recording or a journal of version 1.
+     */
+    static List<Own> own(Recording recording, int port) {
+        List<Own> own = new ArrayList<>();
+        if (recording.source != Recording.Source.JOURNAL) return own;
+        List<Recording.Sample> mine = recording.samples.stream().filter(s -> s.port() == port).toList();
+        for (int i = 0; i + 1 < mine.size(); i++) {
+            Recording.Sample code = mine.get(i), zero = mine.get(i + 1);
+            boolean pulse = JournalFormat.CODE.equals(code.kind()) && zero.value() == 0
+                    && (JournalFormat.ZERO.equals(zero.kind()) || JournalFormat.RESET.equals(zero.kind()));
+            if (!pulse || code.asked() == Recording.Sample.NOT_ASKED || zero.asked() == Recording.Sample.NOT_ASKED) continue;
+            own.add(new Own(code.lo(), code.value(), Math.max(0, zero.lo() - code.hi()), zero.hi() - code.lo(), zero.asked() - code.hi(), zero.kind()));
+        }
+        return own;
+    }
+
+    /** The pulses cut before their own hold ended, for sure, in order of time. */
+    static List<Own> cut(List<Own> own) {
+        return own.stream().filter(Own::cut).toList();
+    }
+
+    /** Whether --hold is a floor for this source: a journal of version 1, which records no pulse's own hold. */
+    static boolean floor(Recording recording) {
+        return recording.source == Recording.Source.JOURNAL && !Onsets.judged(recording);
+    }
+
+    /** The report's lines on each pulse's own hold: the holds asked, and which pulses were cut; with --hold, which asked for another. */
+    static String ownText(List<Own> own, long hold, boolean all) {
+        if (own.isEmpty()) return "";
+        StringBuilder out = new StringBuilder();
+        TreeMap<Long, Long> holds = own.stream().collect(Collectors.groupingBy(Own::hold, TreeMap::new, Collectors.counting()));
+        String asked = holds.size() == 1 ? "hold " + Trace.plain(holds.firstKey()) + " ms"
+                : "holds " + holds.entrySet().stream().map(e -> Trace.plain(e.getKey()) + " ms (" + e.getValue() + ")").collect(Collectors.joining(", "));
+        List<Own> cut = cut(own);
+        Report.para(out, "  ", String.format("own %s, as the journal records each pulse's, against the %d pulse%s of tavlin.Port.pulse: %s",
+                asked, own.size(), own.size() == 1 ? "" : "s", cut.isEmpty() ? "none was cut before its hold ended"
+                        : String.format("%d %s CUT before %s hold ended", cut.size(), cut.size() == 1 ? "was" : "were", cut.size() == 1 ? "its" : "their")));
+        int shown = all ? cut.size() : Math.min(Report.FIRST_PROBLEMS, cut.size());
+        for (Own o : cut.subList(0, shown)) Report.para(out, "    ", o.text());
+        if (shown < cut.size()) out.append(String.format("    and %d more (--all lists every one)%n", cut.size() - shown));
+        long other = own.stream().filter(o -> o.hold() != hold).count();
+        if (hold >= 0 && other > 0) {
+            Report.para(out, "  ", String.format("%d pulse%s asked for a hold other than --hold %s ms: each is judged by its own, so --hold is"
+                    + " no floor here", other, other == 1 ? "" : "s", Trace.plain(hold)));
+        }
+        return out.toString();
+    }
 
     /**
      * The pulses a hold applies to: in a journal those of Port.pulse (kind code); in a recording

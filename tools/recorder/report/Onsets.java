@@ -27,7 +27,30 @@ public final class Onsets {
     /** What the lateness of one port's codes comes to, in ns; worst is the largest. */
     public record Stats(int count, double median, long p99, long worst) {}
 
+    /**
+     * A code later than this after its asked moment is a problem by default, in a journal that
+     * records the moment. docs/timing.md's onsets, with the scheduling docs/lab-pc.md gives (the
+     * JVM raised, other work on every processor), came at worst 2.9 ms late, and a 0 made late by
+     * a lost processor (2 to 4 ms at the 99.9th percentile) delays the next code as much: 10 ms is
+     * three times the worst a correctly set-up PC showed, and ten samples at 1000 Hz.
+     */
+    public static final long DEFAULT_LATE_NS = 10_000_000;
+
     private Onsets() {}
+
+    /**
+     * The bound on lateness the report applies, in ns, or -1 for none: --late where it is given,
+     * else DEFAULT_LATE_NS where the source records asked moments, since a default must never
+     * make a recording or a journal of version 1 a lack of evidence.
+     */
+    public static long bound(Recording recording, Report.Settings settings) {
+        return settings.lateNanos() >= 0 ? settings.lateNanos() : judged(recording) ? DEFAULT_LATE_NS : -1;
+    }
+
+    /** The bound as the report names it: "--late 1 ms", or "10 ms (the default; --late sets another)". */
+    public static String bound(long bound, Report.Settings settings) {
+        return settings.lateNanos() >= 0 ? "--late " + Trace.plain(bound) + " ms" : Trace.plain(bound) + " ms (the default; --late sets another)";
+    }
 
     /** Whether the source records the moment of every write: a journal of version 2 or later, and nothing else. */
     public static boolean judged(Recording recording) {
@@ -85,7 +108,7 @@ public final class Onsets {
     }
 
     /** The report's lines for one port of a journal that records asked moments. */
-    static void text(StringBuilder out, List<Onset> onsets, Report.Settings settings) {
+    static void text(StringBuilder out, List<Onset> onsets, Report.Settings settings, long lateNanos) {
         if (onsets.isEmpty()) {
             out.append("onsets: no code was written, so none was late\n");
             return;
@@ -104,9 +127,9 @@ public final class Onsets {
             list(out, String.format("problems: %d code%s on the port BEFORE the moment asked for: tavlin.Port wrote too soon", early.size(),
                     early.size() == 1 ? " was" : "s were"), early, settings.all());
         }
-        if (settings.lateNanos() >= 0) {
-            List<Onset> later = later(onsets, settings.lateNanos());
-            String bound = "--late " + Trace.plain(settings.lateNanos()) + " ms";
+        if (lateNanos >= 0) {
+            List<Onset> later = later(onsets, lateNanos);
+            String bound = bound(lateNanos, settings);
             if (later.isEmpty()) {
                 out.append(String.format("problems: none landed later than %s%n", bound));
             } else {

@@ -65,10 +65,10 @@ public final class Report {
             Trace trace = recording.trace(port);
             header(out, recording, trace);
             if (trace.bytes() == 0) continue;
-            pulses(out, recording, trace, settings.holdNanos());
+            pulses(out, recording, trace, settings);
             if (settings.all()) events(out, trace, settings, evidence);
             rates(out, trace, settings, evidence, whole);
-            if (Onsets.judged(recording)) Onsets.text(out, Onsets.of(recording, trace.port), settings);
+            if (Onsets.judged(recording)) Onsets.text(out, Onsets.of(recording, trace.port), settings, Onsets.bound(recording, settings));
         }
         para(out, "", "verdict: " + verdict.text);
         return out.toString();
@@ -118,7 +118,8 @@ public final class Report {
         }
     }
 
-    private static void pulses(StringBuilder out, Recording recording, Trace trace, long hold) {
+    private static void pulses(StringBuilder out, Recording recording, Trace trace, Settings settings) {
+        long hold = settings.holdNanos();
         // One look at each level, none held: a long day has millions.
         long count = 0, spread = 0;
         boolean interval = false;
@@ -140,7 +141,9 @@ public final class Report {
         if (count > w.length) line.append("; the last still standing when the recording ended");
         para(out, "", line.toString());
         if (interval) out.append(String.format("  each width at most %s ms more: the widest bracket of the readings%n", Trace.ms(spread)));
-        if (hold >= 0 && w.length > 0) out.append(Hold.text(recording.source, trace, hold));
+        List<Hold.Own> own = Hold.own(recording, trace.port);
+        if (!own.isEmpty()) out.append(Hold.ownText(own, hold, settings.all()));
+        else if (hold >= 0 && w.length > 0) out.append(Hold.text(recording.source, trace, hold));
         long[] gaps = trace.gaps();
         if (gaps.length > 0) {
             long[] sorted = gaps.clone();

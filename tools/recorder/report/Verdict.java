@@ -22,8 +22,10 @@ public final class Verdict {
 
     /**
      * The exit status: FINE, PROBLEMS or NO_EVIDENCE; with both of the last two, NO_EVIDENCE. A
-     * code on the port before its moment, or later than --late, is a problem; --late asked of a
-     * source that records no asked moments is no evidence, since nothing shows the codes on time.
+     * code on the port before its moment, or later than --late (by default Onsets.DEFAULT_LATE_NS,
+     * where the journal records the moments), is a problem, and so is a pulse cut before its hold
+     * ended; --late asked of a source that records no asked moments is no evidence, since nothing
+     * shows the codes on time.
      */
     public final int status;
     /**
@@ -67,20 +69,13 @@ public final class Verdict {
                 }
                 here.add(these);
             }
-            long shorter = recording.source == Recording.Source.JOURNAL && settings.holdNanos() >= 0 ? Hold.shorter(trace, settings.holdNanos()) : 0;
-            if (shorter > 0) {
-                here.add(String.format("%d pulse%s stood shorter than the hold of %s ms", shorter, shorter == 1 ? "" : "s", Trace.plain(settings.holdNanos())));
-            }
+            here.addAll(holds(recording, trace, settings));
             List<Onsets.Onset> onsets = Onsets.of(recording, port);
             List<Onsets.Onset> early = Onsets.early(onsets);
             if (!early.isEmpty()) {
                 here.add(String.format("%d code%s on the port before the moment asked for", early.size(), early.size() == 1 ? " was" : "s were"));
             }
-            List<Onsets.Onset> later = settings.lateNanos() >= 0 ? Onsets.later(onsets, settings.lateNanos()) : List.of();
-            if (!later.isEmpty()) {
-                here.add(String.format("%d code%s landed later than --late %s ms, the latest %s ms late", later.size(), later.size() == 1 ? "" : "s",
-                        Trace.plain(settings.lateNanos()), Trace.ms(Onsets.stats(onsets).worst())));
-            }
+            here.addAll(late(recording, onsets, settings));
             if (!here.isEmpty()) found.add(String.format("port 0x%x: %s", port, String.join("; ", here)));
         }
         List<String> unsent = recording.journal == null ? List.of() : recording.journal.unsent();
@@ -121,8 +116,45 @@ public final class Verdict {
                     : "in the records read, " + problems));
         }
         if (!found.isEmpty()) return new Verdict(PROBLEMS, null, null, "PROBLEMS: " + problems);
+        long bound = Onsets.bound(recording, settings);
         return new Verdict(FINE, null, null, String.format("fine: every one of the %d markers is logged at %s%s", markers, Report.rates(settings.rates()),
-                settings.lateNanos() >= 0 ? ", and none landed later than --late " + Trace.plain(settings.lateNanos()) + " ms" : ""));
+                bound >= 0 ? ", and none landed later than " + Onsets.bound(bound, settings) : ""));
+    }
+
+    /**
+     * The port's pulses that did not stand their hold: in a journal of version 2 or later each
+     * against its own, which the journal records, with or without --hold; in one of version 1,
+     * which records none, against --hold as a floor. A recording's widths carry its stamping's
+     * error, so its hold is a matter for the text, not the status.
+     */
+    private static List<String> holds(Recording recording, Trace trace, Report.Settings settings) {
+        String cut = cut(recording, trace.port);
+        if (cut != null) return List.of(cut);
+        long shorter = Hold.floor(recording) && settings.holdNanos() >= 0 ? Hold.shorter(trace, settings.holdNanos()) : 0;
+        if (shorter == 0) return List.of();
+        return List.of(String.format("%d pulse%s stood shorter than the hold of %s ms", shorter, shorter == 1 ? "" : "s", Trace.plain(settings.holdNanos())));
+    }
+
+    /** The port's codes later than the bound: --late, or by default where the journal records each asked moment. */
+    private static List<String> late(Recording recording, List<Onsets.Onset> onsets, Report.Settings settings) {
+        long bound = Onsets.bound(recording, settings);
+        List<Onsets.Onset> later = bound >= 0 ? Onsets.later(onsets, bound) : List.of();
+        if (later.isEmpty()) return List.of();
+        return List.of(String.format("%d code%s landed later than %s, the latest %s ms late", later.size(), later.size() == 1 ? "" : "s",
+                Onsets.bound(bound, settings), Trace.ms(Onsets.stats(onsets).worst())));
+    }
+
+    /** Whether the session is fine: the one thing that lets the text or the picture show green. */
+    public boolean fine() {
+        return status == FINE;
+    }
+
+    /** The port's pulses cut before their own hold ended, as the verdict counts them: for the picture's line. */
+    public static String cut(Recording recording, int port) {
+        List<Hold.Own> cut = Hold.cut(Hold.own(recording, port));
+        if (cut.isEmpty()) return null;
+        return cut.size() == 1 ? "1 pulse was cut before its own hold ended: " + cut.get(0).text()
+                : String.format("%d pulses were cut before their own hold ended, the first: %s", cut.size(), cut.get(0).text());
     }
 
     /**

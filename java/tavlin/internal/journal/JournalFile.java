@@ -3,7 +3,6 @@ package tavlin.internal.journal;
 
 import java.io.IOException;
 import java.lang.management.ManagementFactory;
-import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
@@ -42,6 +41,10 @@ public final class JournalFile {
 
     private static JournalBuffer buffer;
     private static Path file;
+    /** The file the shutdown hook stopped the journal of, for a line that comes after: see noteAtExit. */
+    private static Path closedAtExit;
+    /** The closing line of the journal stopped last, which a line noted after it repeats; null where it has none. */
+    private static String closingLine;
     /** Whether the journal that is on was started by the system property, not by the program. */
     private static boolean byProperty;
     private static boolean hooked;
@@ -65,6 +68,7 @@ public final class JournalFile {
             return;
         }
         if (name == null || buffer != null || propertyFailure != null) return;
+        boolean interrupted = Thread.interrupted();
         try {
             Path made = open(name, true, null);
             byProperty = true;
@@ -74,6 +78,8 @@ public final class JournalFile {
         } catch (RuntimeException e) {
             propertyFailure = "the journal that -D" + PROPERTY + " names was not started: " + e.getMessage();
             System.err.println("tavlin: " + propertyFailure);
+        } finally {
+            keepInterrupt(interrupted);
         }
     }
 
@@ -130,15 +136,20 @@ public final class JournalFile {
     public static synchronized Path startByProgram(String name) {
         startFromProperty();
         if (buffer == null || !byProperty) return start(name, false);
-        JournalBuffer old = buffer;
-        Path oldFile = file;
-        String since = OtherJournals.closed(oldFile);
-        Path made = open(name, false, oldFile);
-        byProperty = false;
-        String lost = old.close(2000, JournalFormat.continuedIn(made.toString()) + since);
-        System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
-                + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
-        return made;
+        boolean interrupted = Thread.interrupted();
+        try {
+            JournalBuffer old = buffer;
+            Path oldFile = file;
+            String since = OtherJournals.closed(oldFile);
+            Path made = open(name, false, oldFile);
+            byProperty = false;
+            String lost = old.close(2000, JournalFormat.continuedIn(made.toString()) + since);
+            System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
+                    + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
+            return made;
+        } finally {
+            keepInterrupt(interrupted);
+        }
     }
 
     /**
@@ -157,9 +168,23 @@ public final class JournalFile {
         if (buffer != null) {
             throw new IllegalStateException("the journal is already on, into " + file + "; stop it first");
         }
-        Path made = open(name, numbered, null);
-        byProperty = false;
-        return made;
+        boolean interrupted = Thread.interrupted();
+        try {
+            Path made = open(name, numbered, null);
+            byProperty = false;
+            return made;
+        } finally {
+            keepInterrupt(interrupted);
+        }
+    }
+
+    /**
+     * Gives back the interrupt that a start or a stop put aside: their work reads files and waits,
+     * which an interrupt would cut short (a {@code FileChannel} even closes itself), and the
+     * interrupt is the caller's, for its own code to see once the journal is done.
+     */
+    private static void keepInterrupt(boolean interrupted) {
+        if (interrupted) Thread.currentThread().interrupt();
     }
 
     /** Makes the file, writes its header and puts its buffer in place of the one that is on. */
@@ -184,9 +209,7 @@ public final class JournalFile {
         }
         JournalBuffer made;
         try {
-            ByteBuffer h = ByteBuffer.wrap(header(continues, OtherJournals.opened(path)).getBytes(StandardCharsets.UTF_8));
-            while (h.hasRemaining()) out.write(h);
-            made = new JournalBuffer(path, out);
+            made = new JournalBuffer(path, out, header(continues, OtherJournals.opened(path)).getBytes(StandardCharsets.UTF_8));
         } catch (IOException e) {
             try {
                 out.close();
@@ -200,8 +223,9 @@ public final class JournalFile {
         file = path;
         stoppedFailure = null;
         Writes.sink(made);
+        Writes.exitNotes(JournalFile::noteAtExit);
         if (!hooked) {
-            Shutdown.afterResets(JournalFile::stop);
+            Shutdown.afterResets(JournalFile::stopAtExit);
             hooked = true;
         }
         return path;
@@ -216,25 +240,80 @@ public final class JournalFile {
      *     record until then and, where the disk allows, a last line saying how many were lost
      */
     public static synchronized void stop() {
+        closedAtExit = null;
         if (buffer == null) return;
-        Pulses pulses = Pulses.sharedIfMade();
-        if (pulses != null) {
-            pulses.awaitPulsesEnded(Shutdown.LIMIT_NANOS);
+        boolean interrupted = Thread.interrupted();
+        try {
+            interrupted |= awaitPulsesEnded();
+            Pulses pulses = Pulses.sharedIfMade();
             // A pulse scheduled beyond the wait, or a hold longer than it: the journal says it
             // stopped before them, rather than leaving them out.
-            pulses.notePending();
+            if (pulses != null) pulses.notePending();
+            Writes.sink(null);
+            JournalBuffer b = buffer;
+            String others = OtherJournals.closed(file);
+            buffer = null;
+            file = null;
+            byProperty = false;
+            String lost = b.close(2000, others.isEmpty() ? null : others.substring(1));
+            closingLine = b.closedLine();
+            if (lost != null) {
+                stoppedFailure = lost;
+                throw new IllegalStateException(lost);
+            }
+        } finally {
+            keepInterrupt(interrupted);
         }
-        Writes.sink(null);
-        JournalBuffer b = buffer;
-        String others = OtherJournals.closed(file);
-        buffer = null;
-        file = null;
-        byProperty = false;
-        String lost = b.close(2000, others.isEmpty() ? null : others.substring(1));
-        if (lost != null) {
-            stoppedFailure = lost;
-            throw new IllegalStateException(lost);
+    }
+
+    /** The hook's stop, which keeps the file's name for a pulse refused after it: {@link #noteAtExit}. */
+    private static synchronized void stopAtExit() {
+        Path f = file;
+        try {
+            stop();
+        } finally {
+            closedAtExit = f;
         }
+    }
+
+    /**
+     * A comment line once the JVM is ending, written out at once: into the journal that is on, or
+     * else at the end of the one the shutdown hook closed, since a program's own hook may still
+     * call Port after Tavlin's has run. There the closing line follows it again, so that the file
+     * still ends whole: the last closing line is the file's.
+     *
+     * @param line the whole line, as {@code JournalFormat} makes it, on one line
+     */
+    static synchronized void noteAtExit(String line) {
+        if (buffer != null) {
+            buffer.note(line);
+            buffer.flush(1000);
+        } else if (closedAtExit != null) {
+            String tail = line + "\n" + (closingLine == null ? "" : closingLine + "\n");
+            try {
+                Files.write(closedAtExit, tail.getBytes(StandardCharsets.UTF_8), StandardOpenOption.APPEND, LinkOption.NOFOLLOW_LINKS);
+            } catch (IOException | RuntimeException e) {
+                System.err.println("tavlin: " + (line.startsWith("# ") ? line.substring(2) : line) + " (the journal " + closedAtExit + " could not take this line: " + e + ")");
+            }
+        }
+    }
+
+    /**
+     * Waits for the pulses that stand or wait to write their 0s, for at most the shutdown hook's
+     * limit in all, however often the thread is interrupted meanwhile.
+     *
+     * @return whether it was
+     */
+    private static boolean awaitPulsesEnded() {
+        Pulses pulses = Pulses.sharedIfMade();
+        if (pulses == null) return false;
+        long end = System.nanoTime() + Shutdown.LIMIT_NANOS;
+        boolean interrupted = false;
+        do {
+            pulses.awaitPulsesEnded(Math.max(0, end - System.nanoTime()));
+            // It returns early, with the flag set again, where an interrupt cut its wait.
+        } while (Thread.interrupted() && (interrupted = true) && end - System.nanoTime() > 0);
+        return interrupted;
     }
 
     /**

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 package tavlin.internal.order;
 
+import java.util.function.Consumer;
 import tavlin.journalformat.JournalFormat;
 
 /**
@@ -60,15 +61,14 @@ public final class Writes {
          * @param line the whole line as {@code JournalFormat} makes it, on one line
          */
         default void note(String line) {}
-
-        /**
-         * Writes out what the sink holds, waiting a little, for where no hook of Tavlin's will
-         * do it at the JVM's end.
-         */
-        default void flush() {}
     }
 
     private static volatile Sink sink;
+    /**
+     * Where a line goes once the JVM is ending: the journal's own, which reaches the file the
+     * shutdown hook closed, where the sink is gone; installed with the first journal.
+     */
+    private static volatile Consumer<String> exitNotes;
 
     private Writes() {}
 
@@ -100,10 +100,24 @@ public final class Writes {
         if (s != null) s.note(JournalFormat.oneLine(line));
     }
 
-    /** Writes out what the journal holds, where one is on and no hook of Tavlin's will. */
-    public static void flush() {
-        Sink s = sink;
-        if (s != null) s.flush();
+    /**
+     * Installs where {@link #noteAtExit} puts its lines.
+     *
+     * @param notes takes a whole line and writes it out at once
+     */
+    public static void exitNotes(Consumer<String> notes) {
+        exitNotes = notes;
+    }
+
+    /**
+     * Puts a comment line in the journal once the JVM is ending and writes it out at once: into
+     * the journal that is on, or at the end of the one Tavlin's shutdown hook closed.
+     *
+     * @param line the whole line, as {@code JournalFormat} makes it
+     */
+    public static void noteAtExit(String line) {
+        Consumer<String> n = exitNotes;
+        if (n != null) n.accept(JournalFormat.oneLine(line));
     }
 
     /**

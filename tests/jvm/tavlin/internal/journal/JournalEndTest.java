@@ -19,6 +19,7 @@ import org.junit.jupiter.api.io.TempDir;
 import tavlin.Journal;
 import tavlin.Port;
 import tavlin.internal.FreshJvm;
+import tavlin.internal.order.Shutdown;
 import tavlin.journalformat.JournalFormat;
 import tavlin.journalformat.JournalLine;
 
@@ -29,7 +30,7 @@ import tavlin.journalformat.JournalLine;
  * JournalTest.rows checks the closing line of every journal the other tests make.
  */
 class JournalEndTest {
-    /** A port no other test writes: the pulse scheduled here fires after its test has ended. */
+    /** A port no other test writes. */
     private static final int SPARE = 0xE0F0;
 
     @TempDir
@@ -57,7 +58,12 @@ class JournalEndTest {
         Port.pulse(SPARE, 1, 0.5);
         long at = System.nanoTime() + 10_000_000_000L;
         Port.startPulseAt(SPARE, 77, 5, at);
-        Journal.stop();
+        try {
+            Journal.stop();
+        } finally {
+            // Dropped, so that it does not fire 10 s from now into another test's journal.
+            Shutdown.settle();
+        }
         assertEquals(List.of("code 1", "zero 0"), JournalTest.rows(file).stream().map(r -> r[1] + " " + r[3]).toList());
         List<String> pending = new ArrayList<>();
         for (JournalLine l : lines(file)) if (l.type() == JournalLine.Type.PENDING) pending.add(l.text());
