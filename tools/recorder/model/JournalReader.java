@@ -67,7 +67,7 @@ public final class JournalReader {
 
     static Recording read(List<Text> texts) {
         List<JournalPart> parts = new ArrayList<>();
-        Rows rows = new Rows();
+        Rows rows = new Rows(texts.stream().mapToInt(Text::count).sum());
         for (Text text : texts) parts.addAll(JournalPart.of(text, rows));
         Set<String> obstacles = new LinkedHashSet<>();
         List<String> unsent = new ArrayList<>(), pending = new ArrayList<>();

@@ -4,13 +4,11 @@ package recorder.model;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.nio.file.Path;
-import java.util.AbstractList;
 import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.Objects;
 import java.util.TreeSet;
 import tavlin.journalformat.JournalFormat;
 
@@ -74,6 +72,7 @@ public final class Recording {
     private final List<String> kinds;
     private final int size;
     private final Map<Integer, Trace> traces = new HashMap<>();
+    private final Map<Integer, int[]> rows = new HashMap<>();
 
     public Recording(List<Integer> ports, List<Sample> samples, long end) {
         this(Source.RECORDER, ports, samples, end, null);
@@ -131,18 +130,30 @@ public final class Recording {
     }
 
     private List<Sample> view() {
-        return new AbstractList<>() {
-            @Override
-            public Sample get(int i) {
-                Objects.checkIndex(i, size);
-                return new Sample(lo[i], hi[i], port[i], value[i] & 0xFF, kind(i), asked[i]);
-            }
+        return Views.of(size, this::sample);
+    }
 
-            @Override
-            public int size() {
-                return size;
-            }
-        };
+    private Sample sample(int i) {
+        return new Sample(lo[i], hi[i], port[i], value[i] & 0xFF, kind(i), asked[i]);
+    }
+
+    /** The samples of one port, in order, a view as samples is. */
+    public List<Sample> samples(int port) {
+        int[] mine = rowsOf(port);
+        return mine == null ? samples : Views.of(mine.length, k -> sample(mine[k]));
+    }
+
+    /** The rows of port's bytes, made once; null where port is the only one, so that they are all of them. */
+    private int[] rowsOf(int p) {
+        if (ports.size() == 1 && ports.get(0) == p) return null;
+        return rows.computeIfAbsent(p, k -> {
+            int n = 0;
+            for (int i = 0; i < size; i++) if (port[i] == p) n++;
+            int[] mine = new int[n];
+            n = 0;
+            for (int i = 0; i < size; i++) if (port[i] == p) mine[n++] = i;
+            return mine;
+        });
     }
 
     private String kind(int i) {
@@ -152,14 +163,7 @@ public final class Recording {
     /** The bytes of one port; made once, on the columns, where port is the recording's only one without a copy. */
     public Trace trace(int port) {
         return traces.computeIfAbsent(port, p -> {
-            int[] mine = null;
-            if (ports.size() != 1 || ports.get(0) != p) {
-                int n = 0;
-                for (int i = 0; i < size; i++) if (this.port[i] == p) n++;
-                mine = new int[n];
-                n = 0;
-                for (int i = 0; i < size; i++) if (this.port[i] == p) mine[n++] = i;
-            }
+            int[] mine = rowsOf(p);
             return new Trace(p, lo, hi, value, source == Source.JOURNAL ? kind : null, kinds, mine, mine == null ? size : mine.length, end);
         });
     }
@@ -191,7 +195,7 @@ public final class Recording {
             throw new IllegalArgumentException(file + " is neither a recording (first line " + HEADER + ") nor a tavlin journal"
                     + " (first line " + JournalFormat.MAGIC + "): its first line is '" + Text.clip(text.first()) + "'");
         }
-        Rows rows = new Rows();
+        Rows rows = new Rows(text.count());
         text.lines((i, raw) -> {
             String line = raw.trim();
             if (i == 0 || line.isEmpty()) return;

@@ -16,9 +16,9 @@ import tavlin.journalformat.JournalRow;
  * JournalFormat.KINDS; a thread's name is not kept per row, only where it first writes.
  */
 final class Rows {
-    long[] seq = new long[1024], before = new long[1024], after = new long[1024], asked = new long[1024];
-    char[] port = new char[1024];
-    byte[] value = new byte[1024], kind = new byte[1024];
+    long[] seq, before, after, asked;
+    char[] port;
+    byte[] value, kind;
     int size;
     /** Each thread's first row in time, while the rows are in the order read. */
     private final Map<String, Integer> firstOf = new HashMap<>();
@@ -34,6 +34,21 @@ final class Rows {
         value[i] = (byte) r.value();
         kind[i] = (byte) JournalFormat.KINDS.indexOf(r.kind());
         return i;
+    }
+
+    /**
+     * Room for capacity rows: the files' line count, which bounds their rows, so that the columns
+     * never grow by a copy, which would hold them twice for a moment.
+     */
+    Rows(int capacity) {
+        int n = Math.max(capacity, 16);
+        seq = new long[n];
+        before = new long[n];
+        after = new long[n];
+        asked = new long[n];
+        port = new char[n];
+        value = new byte[n];
+        kind = new byte[n];
     }
 
     /** Row i was written by thread. */
@@ -89,7 +104,12 @@ final class Rows {
     void sort() {
         boolean sorted = true;
         for (int i = 1; i < size && sorted; i++) sorted = compare(i - 1, i) <= 0;
-        if (sorted) return;
+        if (!sorted) permute();
+        // Only the order needed seq; the rows are each one's own record from here on.
+        seq = null;
+    }
+
+    private void permute() {
         int[] order = new int[size], spare = new int[size];
         for (int i = 0; i < size; i++) order[i] = i;
         mergeSort(order, spare, 0, size);

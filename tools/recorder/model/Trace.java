@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.model;
 
-import java.util.AbstractList;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -242,28 +241,13 @@ public final class Trace {
     /** The levels in order: a byte starts a new one only if it differs from the level it finds. */
     public List<Run> runs() {
         split();
-        return view(starts.length, this::run);
-    }
-
-    private static <T> List<T> view(int size, java.util.function.IntFunction<T> get) {
-        return new AbstractList<>() {
-            @Override
-            public T get(int i) {
-                Objects.checkIndex(i, size);
-                return get.apply(i);
-            }
-
-            @Override
-            public int size() {
-                return size;
-            }
-        };
+        return Views.of(starts.length, this::run);
     }
 
     /** Bytes that found their value already on the lines, so made no edge. */
     public List<Repeat> repeats() {
         split();
-        return view(again.length, p -> new Repeat(lo(again[p]), value(again[p]), again[p]));
+        return Views.of(again.length, p -> new Repeat(lo(again[p]), value(again[p]), again[p]));
     }
 
     /** The pulses' widths (at least) in nanoseconds, ascending; a pulse still standing when the recording ended has none. */
@@ -350,7 +334,7 @@ public final class Trace {
         }
         flags.sort((a, b) -> Long.compare(a.time(), b.time()));
         int[] order = markers(ofRun, ofRepeat);
-        List<Marker> markers = view(order.length, m -> {
+        List<Marker> markers = Views.of(order.length, m -> {
             int k = order[m];
             if (k >= 0) {
                 Run run = runs.get(k);
@@ -360,7 +344,7 @@ public final class Trace {
             return new Marker(q.index(), q.time(), q.value(), Fate.values()[ofRepeat[~k] - 1], null);
         });
         int[] sureRuns = Arrays.copyOf(logged, nLogged);
-        return new AtRate(hz, view(nLogged, k -> runs.get(sureRuns[k])), List.copyOf(flags), markers, ofRun, ofRepeat);
+        return new AtRate(hz, Views.of(nLogged, k -> runs.get(sureRuns[k])), List.copyOf(flags), markers, ofRun, ofRepeat);
     }
 
     private static byte fate(Fate f) {

@@ -57,7 +57,7 @@ final class Sent {
         Trace trace = journal.trace(port);
         final int p0 = port;
         // The trace's bytes are the port's samples from the first at or after time 0, in the same order.
-        List<Recording.Sample> mine = journal.samples.stream().filter(s -> s.port() == p0).toList();
+        List<Recording.Sample> mine = journal.samples(p0);
         int first = (int) mine.stream().takeWhile(s -> s.lo() < 0).count();
         long zero = journal.journal.zeroNanos();
         List<Marker> markers = new ArrayList<>();
