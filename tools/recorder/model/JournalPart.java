@@ -17,15 +17,17 @@ import tavlin.journalformat.JournalRow;
  * line boundary cannot show in them: that is said as a note, and is no gap, since stored files
  * and scripts rely on their status. What the journal says of the ports is kept for JournalRuns.
  *
- * <p>rows are in file order; cut is the last line where it has no line break, else null; closed
+ * <p>cut is the last line where it has no line break, else null; closed
  * the closing line, or null: the last one, since a line added once the file was closed (a pulse
  * refused after the shutdown hook ran) is followed by the closing line again; after the first
- * line after it, or null; others
- * the journals of the process's other class loaders that it names.
+ * line after it, or null; others the journals of the process's other class loaders that it names;
+ * its rows are those from from to to of rows; seq says where seq skips or repeats a number (the
+ * rest of a sentence), or is null; lastSeq is the last row's seq, or -1; nul is the line from
+ * which the file holds NUL bytes (Text.nul), or -1.
  */
 record JournalPart(Path file, int firstLine, boolean alone, int version, long wallMs, long anchorNanos, Rows rows, int from, int to,
         List<String> obstacles, Boolean certain, List<String> endObstacles, List<String> endNotes, List<String> unsent, List<String> pending, List<JournalLine> lost,
-        String handedTo, String continues, String process, String cut, JournalLine closed, String after, List<String> others, String seq, long lastSeq) {
+        String handedTo, String continues, String process, String cut, JournalLine closed, String after, List<String> others, String seq, long lastSeq, int nul) {
 
     /** Each journal that a file holds, in order, its rows added to rows. */
     static List<JournalPart> of(Text text, Rows rows) {
@@ -45,13 +47,13 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
             if (i >= end) return;
             int k = parts.size() + (building[0] == null ? 0 : 1);
             if (k < starts.size() && i == starts.get(k)) {
-                if (building[0] != null) parts.add(building[0].done(null));
+                if (building[0] != null) parts.add(building[0].done(null, -1));
                 building[0] = new Builder(text.file(), i, starts.size() == 1, line, rows);
             } else if (building[0] != null) {
                 building[0].line(i, line);
             }
         });
-        parts.add(building[0].done(cut[0]));
+        parts.add(building[0].done(cut[0], text.nul()));
         return parts;
     }
 
@@ -164,7 +166,7 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
             expected = Math.max(expected, s + 1);
         }
 
-        JournalPart done(String cut) {
+        JournalPart done(String cut, int nul) {
             if (column == null) {
                 throw new IllegalArgumentException(where + ": no header line " + String.join(",", columns) + (cut == null ? ""
                         : "; it was cut off before it, in the middle of the line '" + Text.clip(cut) + "'"));
@@ -173,7 +175,7 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
             String seq = count == 0 ? null : String.format("does not number its records from 0 without a gap or a repeat, as a journal does: %s%s",
                     String.join(", ", faults), count > faults.size() ? String.format(", and %d more", count - faults.size()) : "");
             return new JournalPart(file, from, alone, version, wall, anchor, rows, first, rows.size, obstacles, certain, endObstacles, endNotes, unsent,
-                    pending, lost, handedTo, continues, process, cut, closed, after, others, seq, lastSeq);
+                    pending, lost, handedTo, continues, process, cut, closed, after, others, seq, lastSeq, nul);
         }
     }
 
@@ -192,6 +194,10 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
         if (cut != null) {
             gaps.add(name() + " ends in the middle of a line, '" + Text.clip(cut) + "', with no line break: it was cut off"
                     + " while it was written, that line is not read, and whatever came after it is lost");
+        }
+        if (nul >= 0) {
+            gaps.add(name() + " holds NUL bytes from line " + (nul + 1) + " on, not text: the machine made the file longer than what was"
+                    + " written to it (a crash, or a copy cut short), and what stood there is lost");
         }
         for (String n : endNotes) notes.add("when " + name() + " ended, tavlin.Port found what may stop the writes: " + n);
         if (seq != null) gaps.add(name() + " " + seq);

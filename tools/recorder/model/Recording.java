@@ -195,6 +195,10 @@ public final class Recording {
             throw new IllegalArgumentException(file + " is neither a recording (first line " + HEADER + ") nor a tavlin journal"
                     + " (first line " + JournalFormat.MAGIC + "): its first line is '" + Text.clip(text.first()) + "'");
         }
+        if (text.nul() >= 0) {
+            throw new IllegalArgumentException(file + " holds NUL bytes from line " + (text.nul() + 1) + " on, not text: the machine made the"
+                    + " file longer than what was written to it (a crash, or a copy cut short), so the recording is not whole");
+        }
         Rows rows = new Rows(text.count());
         text.lines((i, raw) -> {
             String line = raw.trim();

@@ -244,6 +244,13 @@ public final class Trace {
         return Views.of(starts.length, this::run);
     }
 
+    /** The level that the byte numbered index set, or null where it set none (it repeated the level it found). */
+    public Run levelAt(int index) {
+        split();
+        int r = Arrays.binarySearch(starts, index);
+        return r < 0 ? null : run(r);
+    }
+
     /** Bytes that found their value already on the lines, so made no edge. */
     public List<Repeat> repeats() {
         split();
