@@ -99,6 +99,6 @@ public final class JournalReader {
         Info info = new Info(texts.stream().map(Text::file).toList(), first.wallMs(), first.anchorNanos(), zero, List.copyOf(obstacles),
                 runs.certain(), List.copyOf(threads), runs.gaps(), runs.notes(), List.copyOf(unsent), oldest, runs.noEvidence(),
                 List.copyOf(pending), cuts);
-        return new Recording(Recording.Source.JOURNAL, rows, info);
+        return new Recording(Recording.Source.JOURNAL, Recording.ports(rows), rows, -1, info);
     }
 }

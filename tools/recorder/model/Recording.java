@@ -11,6 +11,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.TreeSet;
 import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalRow;
 
 /**
  * Every byte the ports received, in order, with when each was written, in nanoseconds from the
@@ -64,12 +65,11 @@ public final class Recording {
     public final JournalReader.Info journal;
     /**
      * The bytes as columns, in order of lo: a Sample object per byte would cost ten times its
-     * numbers. kind is the index in kinds, whose first is null (no kind).
+     * numbers. kind is 0 for none, else JournalFormat.KINDS' index plus 1.
      */
     private final long[] lo, hi, asked;
     private final char[] port;
     private final byte[] value, kind;
-    private final List<String> kinds;
     private final int size;
     private final Map<Integer, Trace> traces = new HashMap<>();
     private final Map<Integer, int[]> rows = new HashMap<>();
@@ -78,54 +78,45 @@ public final class Recording {
         this(Source.RECORDER, ports, samples, end, null);
     }
 
+    /** The samples, put in order of lo (stably: one port's order stays); a kind is null or one of JournalFormat.KINDS. */
     public Recording(Source source, List<Integer> ports, List<Sample> samples, long end, JournalReader.Info journal) {
-        this.source = source;
-        this.ports = List.copyOf(new TreeSet<>(ports));
-        List<Sample> sorted = new ArrayList<>(samples);
-        sorted.sort(Comparator.comparingLong(Sample::lo)); // stable: one port's order stays
-        size = sorted.size();
-        lo = new long[size];
-        hi = new long[size];
-        asked = new long[size];
-        port = new char[size];
-        value = new byte[size];
-        kind = new byte[size];
-        List<String> names = new ArrayList<>();
-        names.add(null);
-        for (int i = 0; i < size; i++) {
-            Sample s = sorted.get(i);
-            lo[i] = s.lo();
-            hi[i] = s.hi();
-            asked[i] = s.asked();
-            port[i] = (char) s.port();
-            value[i] = (byte) s.value();
-            if (!names.contains(s.kind())) names.add(s.kind());
-            kind[i] = (byte) names.indexOf(s.kind());
-        }
-        kinds = List.copyOf(names.subList(1, names.size()));
-        this.samples = view();
-        this.end = end;
-        this.journal = journal;
+        this(source, ports, rows(samples), end, journal);
     }
 
-    /** Rows already in order of time and counted from time 0, a journal's or a recording's, taken over as they stand. */
-    Recording(Source source, Rows rows, JournalReader.Info journal) {
-        this.source = source;
+    private static Rows rows(List<Sample> samples) {
+        List<Sample> sorted = new ArrayList<>(samples);
+        sorted.sort(Comparator.comparingLong(Sample::lo));
+        Rows rows = new Rows(sorted.size());
+        for (Sample s : sorted) {
+            int kind = JournalFormat.KINDS.indexOf(s.kind());
+            if (kind < 0 && s.kind() != null) throw new IllegalArgumentException("kind '" + s.kind() + "' is none of " + JournalFormat.KINDS);
+            rows.add(rows.size, s.lo(), s.hi(), s.asked(), s.port(), s.value(), kind);
+        }
+        return rows;
+    }
+
+    /** The ports that rows write to. */
+    static List<Integer> ports(Rows rows) {
         TreeSet<Integer> seen = new TreeSet<>();
         for (int i = 0; i < rows.size; i++) seen.add((int) rows.port[i]);
-        this.ports = List.copyOf(seen);
+        return List.copyOf(seen);
+    }
+
+    /** Rows already in order of time and counted from time 0, taken over as they stand. */
+    Recording(Source source, List<Integer> ports, Rows rows, long end, JournalReader.Info journal) {
+        this.source = source;
+        this.ports = List.copyOf(new TreeSet<>(ports));
         size = rows.size;
         lo = rows.before;
         hi = rows.after;
         asked = rows.asked;
         port = rows.port;
         value = rows.value;
-        // JournalFormat.KINDS' index i is this one's i + 1 (a recording's -1, none, is 0): shift the column once, as it is taken over.
+        // JournalFormat.KINDS' index i is this one's i + 1 (none, -1, is 0): shift the column once, as it is taken over.
         kind = rows.kind;
         for (int i = 0; i < size; i++) kind[i]++;
-        kinds = JournalFormat.KINDS;
         this.samples = view();
-        this.end = -1;
+        this.end = end;
         this.journal = journal;
     }
 
@@ -157,14 +148,14 @@ public final class Recording {
     }
 
     private String kind(int i) {
-        return kind[i] == 0 ? null : kinds.get(kind[i] - 1);
+        return kind[i] == 0 ? null : JournalFormat.KINDS.get(kind[i] - 1);
     }
 
     /** The bytes of one port; made once, on the columns, where port is the recording's only one without a copy. */
     public Trace trace(int port) {
         return traces.computeIfAbsent(port, p -> {
             int[] mine = rowsOf(p);
-            return new Trace(p, lo, hi, value, source == Source.JOURNAL ? kind : null, kinds, mine, mine == null ? size : mine.length, end);
+            return new Trace(p, lo, hi, value, source == Source.JOURNAL ? kind : null, JournalFormat.KINDS, mine, mine == null ? size : mine.length, end);
         });
     }
 
@@ -210,14 +201,14 @@ public final class Recording {
                 int port = Integer.decode(f[1].trim()), value = Integer.decode(f[2].trim());
                 if (port < 0 || port > 0xFFFF) throw new IllegalArgumentException("port " + port + " is not 0 to 65535");
                 if (value < 0 || value > 0xFF) throw new IllegalArgumentException("value " + value + " is not 0 to 255");
-                rows.add(i, nanos, port, value);
+                rows.add(i, nanos, nanos, JournalRow.NOT_ASKED, port, value, -1);
             } catch (IllegalArgumentException | ArithmeticException e) {
                 String why = e instanceof NumberFormatException ? "not a number" : e.getMessage();
                 throw new IllegalArgumentException(file + " line " + (i + 1) + ": '" + Text.clip(line) + "' is not time_ms,port,value (" + why + ")");
             }
         });
         rows.sort();
-        return new Recording(Source.RECORDER, rows, null);
+        return new Recording(Source.RECORDER, ports(rows), rows, -1, null);
     }
 
     /** Microseconds, as the recorder's stamps are kept, so that a recording and its CSV file analyse alike. */

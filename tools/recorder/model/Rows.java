@@ -23,16 +23,22 @@ final class Rows {
     /** Each thread's first row in time, while the rows are in the order read. */
     private final Map<String, Integer> firstOf = new HashMap<>();
 
+    /** A journal's row; its number among the rows. */
     int add(JournalRow r) {
-        if (size == seq.length) grow();
+        return add(r.seq(), r.beforeNanos(), r.afterNanos(), r.askedNanos(), r.port(), r.value(), JournalFormat.KINDS.indexOf(r.kind()));
+    }
+
+    /** A byte known between before and after, asked for at asked (or NOT_ASKED), kind an index in KINDS or -1 for none. */
+    int add(long seq, long before, long after, long asked, int port, int value, int kind) {
+        if (size == this.seq.length) grow();
         int i = size++;
-        seq[i] = r.seq();
-        before[i] = r.beforeNanos();
-        after[i] = r.afterNanos();
-        asked[i] = r.askedNanos();
-        port[i] = (char) r.port();
-        value[i] = (byte) r.value();
-        kind[i] = (byte) JournalFormat.KINDS.indexOf(r.kind());
+        this.seq[i] = seq;
+        this.before[i] = before;
+        this.after[i] = after;
+        this.asked[i] = asked;
+        this.port[i] = (char) port;
+        this.value[i] = (byte) value;
+        this.kind[i] = (byte) kind;
         return i;
     }
 
@@ -64,18 +70,6 @@ final class Rows {
             return c != 0 ? c : Integer.compare(x, y);
         });
         return threads;
-    }
-
-    /** A recording's byte, stamped once at nanos, from line; it has no kind (-1) and no moment asked. */
-    void add(long line, long nanos, int port, int value) {
-        if (size == seq.length) grow();
-        int i = size++;
-        seq[i] = line;
-        before[i] = after[i] = nanos;
-        asked[i] = JournalRow.NOT_ASKED;
-        this.port[i] = (char) port;
-        this.value[i] = (byte) value;
-        kind[i] = -1;
     }
 
     private void grow() {
