@@ -18,24 +18,28 @@ report_journal() {
     printf "# closed records=%d last_seq=%d certain-obstacle: no\n", n, n - 1 }' >"$2"
 }
 
-# report_bench HEAP ROWS...: one line per size: rows, file size, status, seconds, largest RSS.
+# report_bench "HEAP..." ROWS...: one line per size and heap: rows, file size, heap, status,
+# seconds, largest resident size, and the verdict or the error.
 report_bench() {
-  local heap=$1 rows out file status seconds kb
+  local heaps=$1 heap rows out file status seconds kb
   shift
   out=$(mktemp -d "$build/report-bench.XXXXXX")
   # shellcheck disable=SC2064 # the folder is known now
   trap "rm -rf '$out'" EXIT
-  printf '%-10s %9s %7s %7s %7s %9s  %s\n' rows MB heap status seconds "RSS MB" "the verdict, or the error"
   for rows in "$@"; do
     file=$out/journal-$rows.csv
     report_journal "$rows" "$file"
-    status=0
-    /usr/bin/time -f '%e %M' -o "$out/time" java -Xmx"$heap" -jar "$build/tavlin-recorder.jar" report "$file" \
-      >"$out/report" 2>"$out/err" || status=$?
-    # time puts "Command exited with non-zero status N" before its figures where the command failed.
-    read -r seconds kb < <(tail -n1 "$out/time")
-    printf '%-10s %9s %7s %7s %7s %9s  %s\n' "$rows" "$(($(stat -c %s "$file") >> 20))" "$heap" "$status" "$seconds" "$((kb >> 10))" \
-      "$(grep -h '^verdict:\|^tavlin-recorder:' "$out/report" "$out/err" | head -n1 | cut -c1-70)"
+    for heap in $heaps; do
+      status=0
+      /usr/bin/time -f '%e %M' -o "$out/time" java -Xmx"$heap" -jar "$build/tavlin-recorder.jar" report "$file" \
+        >"$out/report" 2>"$out/err" || status=$?
+      # time puts "Command exited with non-zero status N" before its figures where the command failed.
+      read -r seconds kb < <(tail -n1 "$out/time")
+      printf '%-10s %9s %7s %7s %7s %9s  %s\n' "$rows" "$(($(stat -c %s "$file") >> 20))" "$heap" "$status" "$seconds" "$((kb >> 10))" \
+        "$(grep -h '^verdict:\|^tavlin-recorder:' "$out/report" "$out/err" | head -n1 | cut -c1-70)"
+    done
     rm -f "$file"
   done
+  rm -rf "$out"
+  trap - EXIT
 }
