@@ -36,7 +36,7 @@ report_bench() {
       # time puts "Command exited with non-zero status N" before its figures where the command failed.
       read -r seconds kb < <(tail -n1 "$out/time")
       printf '%-10s %9s %7s %7s %7s %9s  %s\n' "$rows" "$(($(stat -c %s "$file") >> 20))" "$heap" "$status" "$seconds" "$((kb >> 10))" \
-        "$(grep -h '^verdict:\|^tavlin-recorder:' "$out/report" "$out/err" | head -n1 | cut -c1-70)"
+        "$(grep -h '^verdict:\|^tavlin-recorder:' "$out/report" "$out/err" | head -n1 | cut -c1-44)"
     done
     rm -f "$file"
   done
