@@ -131,20 +131,29 @@ final class JournalRuns {
         for (int i = 0; i < order.length; i++) order[i] = a.from() + i;
         Arrays.sort(order, Comparator.comparingLong(i -> rows.before[i]));
         java.util.Map<Integer, Integer> standing = new java.util.HashMap<>();
-        List<long[]> pulses = new ArrayList<>();
+        // Per port, a's pulses as open intervals (its code's after_ns, the next write's before_ns): each begins at or after the
+        // last one's end, so those that hold a moment at all follow each other without overlap, and a search finds the one.
+        java.util.Map<Integer, List<long[]>> pulses = new java.util.HashMap<>();
         int code = JournalFormat.KINDS.indexOf(JournalFormat.CODE);
         for (int r : order) {
             Integer s = standing.remove((int) rows.port[r]);
-            if (s != null) pulses.add(new long[] {rows.port[r], rows.value(s), rows.after[s], rows.before[r]});
+            if (s != null && rows.after[s] < rows.before[r]) {
+                pulses.computeIfAbsent((int) rows.port[r], k -> new ArrayList<>()).add(new long[] {rows.port[r], rows.value(s), rows.after[s], rows.before[r]});
+            }
             if (rows.kind[r] == code && rows.value(r) != 0) standing.put((int) rows.port[r], r);
         }
         for (int r = b.from(); r < b.to(); r++) {
             if (rows.kind[r] != code || rows.value(r) == 0) continue;
-            for (long[] p : pulses) {
-                if (p[0] == rows.port[r] && rows.before[r] > p[2] && rows.before[r] < p[3]) {
-                    found.add(new long[] {p[0], p[1], rows.value(r), p[2], rows.before[r] - p[2]});
-                }
+            List<long[]> on = pulses.getOrDefault((int) rows.port[r], List.of());
+            long t = rows.before[r];
+            int lo = 0, hi = on.size();
+            while (lo < hi) {
+                int mid = (lo + hi) >>> 1;
+                if (on.get(mid)[2] < t) lo = mid + 1;
+                else hi = mid;
             }
+            long[] p = lo > 0 ? on.get(lo - 1) : null;
+            if (p != null && t < p[3]) found.add(new long[] {p[0], p[1], rows.value(r), p[2], t - p[2]});
         }
         return found;
     }
