@@ -3,7 +3,6 @@ package recorder;
 
 import java.io.IOException;
 import java.io.UncheckedIOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -19,6 +18,7 @@ import recorder.report.Compare;
 import recorder.report.Events;
 import recorder.report.Report;
 import recorder.report.Verdict;
+import tavlin.files.OutputFile;
 import tavlin.internal.journal.JournalFormat;
 
 /**
@@ -104,7 +104,7 @@ public final class Main {
         }
         if (mode.equals("journal-format")) {
             if (args.length > 2) throw new Options.Usage("journal-format takes at most a file");
-            if (args.length == 2) write(Options.output("journal-format", args[1]), JournalFormat.describe());
+            if (args.length == 2) write("journal-format", Options.output("journal-format", args[1]), JournalFormat.describe());
             else System.out.print(JournalFormat.describe());
             return 0;
         }
@@ -123,7 +123,7 @@ public final class Main {
         long hold = o.hold, late = o.late;
         boolean quiet = o.quiet, all = o.all;
         List<Double> rates = o.rates;
-        if (csv != null) write(csv, recording.csv());
+        if (csv != null) write("--csv", csv, recording.csv());
         Compare.Pairing beside = null;
         if (!journals.isEmpty()) {
             if (recording.source == Recording.Source.JOURNAL) throw new IllegalArgumentException("--journal sets a journal beside a recording, and this is a journal itself");
@@ -133,8 +133,8 @@ public final class Main {
         }
         Report.Settings settings = new Report.Settings(rates, hold, all, late);
         Verdict verdict = Verdict.of(recording, settings);
-        if (events != null) write(events, Events.csv(recording, settings.rates(), beside));
-        if (svg != null) write(svg, Plot.svg(recording, settings, verdict));
+        if (events != null) write("--events", events, Events.csv(recording, settings.rates(), beside));
+        if (svg != null) write("--svg", svg, Plot.svg(recording, settings, verdict));
         // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
         int status = mode.equals("report") ? verdict.status : 0;
         if (quiet) return status;
@@ -173,11 +173,11 @@ public final class Main {
         return files;
     }
 
-    private static void write(String file, String text) {
+    private static void write(String what, String file, String text) {
         try {
-            Files.writeString(Path.of(file), text, StandardCharsets.UTF_8);
+            OutputFile.write(what, file, text);
         } catch (IOException e) {
-            throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
+            throw new UncheckedIOException(e.getMessage(), e);
         }
     }
 }
