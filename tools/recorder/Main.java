@@ -109,6 +109,8 @@ public final class Main {
             return 0;
         }
         Options o = Options.parse(args);
+        // Refused before a recording is made or read, not after: the rule of tavlin.files.
+        for (String[] out : new String[][] {{"--csv", o.csv}, {"--svg", o.svg}, {"--events", o.events}}) if (out[1] != null) OutputFile.check(out[0], out[1]);
         Recording recording;
         if (mode.equals("record")) {
             recording = StartMark.of(Capture.collect(o.rest.stream().map(Path::of).toList(), Options::portOf, 120_000_000_000L), o.start);

@@ -56,6 +56,22 @@ public final class OutputFile {
         return write(FolderRule.ofThisProcess(), what, name, bytes);
     }
 
+    /**
+     * Judges the file {@code name} as {@link #write(String, String, byte[])} would, writing
+     * nothing: for a tool to refuse an output before it does its work.
+     *
+     * @param what the option or command that names the file, for the error, such as {@code --svg}
+     * @param name the file, absolute or relative to the current directory
+     * @return the file, its folder resolved
+     * @throws IllegalArgumentException as {@link #write(String, String, byte[])}
+     */
+    public static Path check(String what, String name) {
+        FolderRule rule = FolderRule.ofThisProcess();
+        Path file = rule.file(what, name);
+        existing(what, name, file, rule);
+        return file;
+    }
+
     static Path write(FolderRule rule, String what, String name, byte[] bytes) throws IOException {
         Path file = rule.file(what, name);
         PosixFileAttributes old = existing(what, name, file, rule);
