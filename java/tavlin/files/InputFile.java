@@ -88,8 +88,8 @@ public final class InputFile implements Closeable {
     public static byte[] readAll(Path file, String expected) throws IOException {
         try (InputFile f = open(file, expected)) {
             if (f.size > Integer.MAX_VALUE - 8) {
-                throw new IllegalArgumentException(file + " holds " + f.size + " bytes, more than its lines can be held at once;"
-                        + " split it, or read it line by line");
+                throw new IllegalArgumentException(file + " holds " + f.size + " bytes, more than can be read whole;"
+                        + " split it into files under 2 GiB");
             }
             ByteArrayOutputStream out = new ByteArrayOutputStream((int) Math.min(f.size, 1 << 20));
             int run = 0;
