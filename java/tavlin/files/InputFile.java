@@ -159,6 +159,16 @@ public final class InputFile implements Closeable {
     }
 
     /**
+     * The opened file's channel, for reads at a position, such as an EEG file's records. Reads
+     * through it are not bounded by {@link #size}; the file is a regular one.
+     *
+     * @return the channel, which this file closes
+     */
+    public FileChannel channel() {
+        return channel;
+    }
+
+    /**
      * The size the file had when it was opened, and the most that is read of it.
      *
      * @return the size in bytes, 0 or more

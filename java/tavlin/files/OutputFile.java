@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 package tavlin.files;
 
+import java.io.BufferedOutputStream;
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
@@ -24,6 +25,17 @@ import java.nio.file.attribute.PosixFilePermissions;
  * new file is made with mode 0644. The journal is stricter still and never replaces any file.
  */
 public final class OutputFile {
+    /** What writes a file's content, such as an EEG file's samples, in one go. */
+    public interface Body {
+        /**
+         * Writes the whole content.
+         *
+         * @param out the new file beside the one to replace; not to be closed here
+         * @throws IOException where the content cannot be written; the file is then left as it was
+         */
+        void writeTo(OutputStream out) throws IOException;
+    }
+
     private OutputFile() {}
 
     /**
@@ -53,7 +65,22 @@ public final class OutputFile {
      *     cause; the file that was there is then left as it was
      */
     public static Path write(String what, String name, byte[] bytes) throws IOException {
-        return write(FolderRule.ofThisProcess(), what, name, bytes);
+        return write(FolderRule.ofThisProcess(), what, name, out -> out.write(bytes));
+    }
+
+    /**
+     * Writes what {@code body} writes to the file {@code name}, whole or not at all: for binary
+     * data too large to hold, such as an EEG file. Where {@code body} throws, nothing changes.
+     *
+     * @param what the option or command that names the file, for the error, such as {@code --amplifier}
+     * @param name the file, absolute or relative to the current directory
+     * @param body what writes the content, once
+     * @return the file written, its folder resolved
+     * @throws IllegalArgumentException as {@link #write(String, String, byte[])}
+     * @throws IOException as {@link #write(String, String, byte[])}, or as {@code body} throws it
+     */
+    public static Path write(String what, String name, Body body) throws IOException {
+        return write(FolderRule.ofThisProcess(), what, name, body);
     }
 
     /**
@@ -72,14 +99,15 @@ public final class OutputFile {
         return file;
     }
 
-    static Path write(FolderRule rule, String what, String name, byte[] bytes) throws IOException {
+    static Path write(FolderRule rule, String what, String name, Body body) throws IOException {
         Path file = rule.file(what, name);
         PosixFileAttributes old = existing(what, name, file, rule);
         Path part = Files.createTempFile(file.getParent(), "." + file.getFileName() + ".", ".part");
         boolean moved = false;
         try {
-            try (OutputStream out = Files.newOutputStream(part, StandardOpenOption.WRITE, LinkOption.NOFOLLOW_LINKS)) {
-                out.write(bytes);
+            try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(part, StandardOpenOption.WRITE,
+                    LinkOption.NOFOLLOW_LINKS), 1 << 16)) {
+                body.writeTo(out);
             }
             PosixFileAttributeView view = Files.getFileAttributeView(part, PosixFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
             if (old == null) {

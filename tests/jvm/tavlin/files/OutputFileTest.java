@@ -56,7 +56,7 @@ class OutputFileTest {
             }
         }
         IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
-                () -> OutputFile.write(UNDER_SUDO, "--svg", out.toString(), "<svg/>".getBytes(StandardCharsets.UTF_8)));
+                () -> OutputFile.write(UNDER_SUDO, "--svg", out.toString(), o -> o.write("<svg/>".getBytes(StandardCharsets.UTF_8))));
         assertTrue(e.getMessage().startsWith("--svg " + out) && e.getMessage().contains(cause), e.getMessage());
         assertEquals("keep", Files.readString(secret));
         try (Stream<Path> left = Files.list(dir)) {
@@ -74,14 +74,20 @@ class OutputFileTest {
         Files.setAttribute(out, "unix:uid", 65534);
         Files.setPosixFilePermissions(out, PosixFilePermissions.fromString("rw-r-----"));
         Object before = Files.getAttribute(out, "unix:ino");
-        assertEquals(out, OutputFile.write(UNDER_SUDO, "--events", out.toString(), "new".getBytes(StandardCharsets.UTF_8)));
+        assertEquals(out, OutputFile.write(UNDER_SUDO, "--events", out.toString(), o -> o.write("new".getBytes(StandardCharsets.UTF_8))));
         assertEquals("new", Files.readString(out));
         assertEquals(65534, Files.getAttribute(out, "unix:uid"));
         assertEquals("rw-r-----", PosixFilePermissions.toString(Files.getPosixFilePermissions(out)));
         assertFalse(before.equals(Files.getAttribute(out, "unix:ino")), "a new file renamed into place, not the old one truncated");
         Path fresh = dir.resolve("fresh.csv");
-        OutputFile.write(UNDER_SUDO, "--csv", fresh.toString(), "x".getBytes(StandardCharsets.UTF_8));
+        OutputFile.write(UNDER_SUDO, "--csv", fresh.toString(), o -> o.write('x'));
         assertEquals("rw-r--r--", PosixFilePermissions.toString(Files.getPosixFilePermissions(fresh)));
+        // A body that fails half-way leaves the file it would have replaced as it was.
+        assertThrows(java.io.IOException.class, () -> OutputFile.write(UNDER_SUDO, "--amplifier", out.toString(), o -> {
+            o.write("half".getBytes(StandardCharsets.UTF_8));
+            throw new java.io.IOException("disk full");
+        }));
+        assertEquals("new", Files.readString(out));
         try (Stream<Path> left = Files.list(dir)) {
             assertEquals(List.of("ev.csv", "fresh.csv"), left.map(f -> f.getFileName().toString()).sorted().collect(Collectors.toList()),
                     "no part file left beside them");
