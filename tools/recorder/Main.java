@@ -4,7 +4,6 @@ package recorder;
 import java.io.FileDescriptor;
 import java.io.IOException;
 import java.io.UncheckedIOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -25,6 +24,7 @@ import recorder.report.Report;
 import recorder.report.Verdict;
 import recorder.verify.Simulated;
 import recorder.verify.Verify;
+import tavlin.files.OutputFile;
 import tavlin.internal.journal.JournalFormat;
 
 /**
@@ -177,11 +177,14 @@ public final class Main {
         }
         if (mode.equals("journal-format")) {
             if (args.length > 2) throw new Options.Usage("journal-format takes at most a file");
-            if (args.length == 2) write(Options.output("journal-format", args[1]), JournalFormat.describe());
+            if (args.length == 2) write("journal-format", Options.output("journal-format", args[1]), JournalFormat.describe());
             else System.out.print(JournalFormat.describe());
             return 0;
         }
         Options o = Options.parse(args);
+        // Refused before a recording is made or read, not after: the rule of tavlin.files.
+        for (String[] out : new String[][] {{"--csv", o.csv}, {"--svg", o.svg}, {"--events", o.events}, {"--amplifier", o.amplifier}})
+            if (out[1] != null) OutputFile.check(out[0], out[1]);
         if (mode.equals("verify")) {
             return Verify.run(new Verify.Settings(Path.of(o.rest.get(0)), o.rest.subList(1, o.rest.size()).stream().map(Path::of).toList(),
                     new AmpFile.Choice(o.channel, o.mask, o.responses), o.port, o.late, o.events, o.svg, o.all, o.quiet));
@@ -200,7 +203,7 @@ public final class Main {
         long hold = o.hold, late = o.late;
         boolean quiet = o.quiet, all = o.all;
         List<Double> rates = o.rates;
-        if (csv != null) write(csv, recording.csv());
+        if (csv != null) write("--csv", csv, recording.csv());
         if (o.amplifier != null) Simulated.write(o.amplifier, recording, o.rates.get(o.rates.size() - 1), o.port);
         Compare.Pairing beside = null;
         if (!journals.isEmpty()) {
@@ -211,8 +214,8 @@ public final class Main {
         }
         Report.Settings settings = new Report.Settings(rates, hold, all, late);
         Verdict verdict = Verdict.of(recording, settings);
-        if (events != null) write(events, Events.csv(recording, settings.rates(), beside));
-        if (svg != null) write(svg, Plot.svg(recording, settings, verdict));
+        if (events != null) write("--events", events, Events.csv(recording, settings.rates(), beside));
+        if (svg != null) write("--svg", svg, Plot.svg(recording, settings, verdict));
         // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
         int status = mode.equals("report") ? verdict.status : 0;
         if (quiet) return status;
@@ -251,11 +254,11 @@ public final class Main {
         return files;
     }
 
-    private static void write(String file, String text) {
+    private static void write(String what, String file, String text) {
         try {
-            Files.writeString(Path.of(file), text, StandardCharsets.UTF_8);
+            OutputFile.write(what, file, text);
         } catch (IOException e) {
-            throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
+            throw new UncheckedIOException(e.getMessage(), e);
         }
     }
 }
