@@ -6,10 +6,10 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
 import java.util.function.Supplier;
-import tavlin.ParallelPort;
 import tavlin.Port;
-import tavlin.internal.Version;
+import tavlin.internal.base.Version;
 import tavlin.internal.diag.Diagnostics;
+import tavlin.internal.diag.FoundPort;
 import tavlin.internal.diag.PortFinder;
 import tavlin.internal.load.Loader;
 import tavlin.internal.order.Holds;
@@ -198,8 +198,8 @@ public final class Commands {
 
     /** Finding a port needs no privilege and no native code, so the library is never loaded. */
     private static Status list(PortFinder finder, PrintStream out, PrintStream err) {
-        List<ParallelPort> ports = finder.find();
-        for (ParallelPort p : ports) out.println(p);
+        List<FoundPort> ports = finder.find();
+        for (FoundPort p : ports) out.println(p);
         if (!ports.isEmpty()) return Status.OK;
         err.println("tavlin: " + finder.nothingFound());
         return Status.REASON;
