@@ -41,12 +41,12 @@ tavlin_timeout() {
 # tavlin_until_idle SECONDS PATH... -- COMMAND [ARG]...: runs COMMAND in a process group of its
 # own and ends that group (TERM, then KILL) only once no PATH (a file, or a folder and all in it)
 # has changed for SECONDS times the timeout factor: work that still writes may take as long as it
-# takes, and only work where nothing moves meets the limit. The factor is taken again whenever
-# the wait nears it, so a load that rose after the start lengthens it; an explicit
-# TAVLIN_TIMEOUT_FACTOR fixes it. Returns COMMAND's status, or 124 where it ended it, as timeout
+# takes, and only work where nothing moves meets the limit. The factor is taken at the start and
+# again whenever the wait nears it, so a load that rose after the start lengthens it and one that
+# fell does not shorten it; an explicit TAVLIN_TIMEOUT_FACTOR fixes it. Returns COMMAND's status, or 124 where it ended it, as timeout
 # does. tavlin_loadavg names the file read for the load (default /proc/loadavg).
 tavlin_until_idle() {
-  local base=$1 paths=() pid since last now limit factor status=0
+  local base=$1 paths=() pid since last now limit factor longest status=0
   shift
   while (($#)) && [[ $1 != -- ]]; do paths+=("$1"); shift; done
   (($# >= 2)) || { echo "tavlin_until_idle: wants SECONDS PATH... -- COMMAND" >&2; return 2; }
@@ -56,6 +56,8 @@ tavlin_until_idle() {
   setsid "$@" <&0 &
   pid=$!
   last=$(_tavlin_signature "${paths[@]}") since=$SECONDS
+  factor=$(tavlin_timeout_factor) || factor=1
+  longest=$((base * factor))
   while kill -0 "$pid" 2>/dev/null; do
     sleep 1
     now=$(_tavlin_signature "${paths[@]}")
@@ -65,16 +67,20 @@ tavlin_until_idle() {
     fi
     ((SECONDS - since >= base)) || continue
     factor=$(tavlin_timeout_factor) || factor=1
-    limit=$((base * factor))
+    limit=$((base * factor > longest ? base * factor : longest)) longest=$limit
     ((SECONDS - since >= limit)) || continue
     echo "no progress for $limit s (${paths[*]} unchanged; the timeout factor here is $factor, and TAVLIN_TIMEOUT_FACTOR sets it): ending ${1##*/}" >&2
     kill -TERM -- "-$pid" 2>/dev/null || true
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 1
-    done
-    kill -KILL -- "-$pid" 2>/dev/null || true
+    # KILL for whatever of the group outlives TERM by 10 s, COMMAND itself included.
+    (
+      for _ in 1 2 3 4 5 6 7 8 9 10; do
+        kill -0 -- "-$pid" 2>/dev/null || exit 0
+        sleep 1
+      done
+      kill -KILL -- "-$pid" 2>/dev/null || true
+    ) &
     wait "$pid" 2>/dev/null || true
+    wait "$!" || true
     return 124
   done
   wait "$pid" || status=$?
