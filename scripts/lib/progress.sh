@@ -46,7 +46,7 @@ tavlin_timeout() {
 # fell does not shorten it; an explicit TAVLIN_TIMEOUT_FACTOR fixes it. Returns COMMAND's status, or 124 where it ended it, as timeout
 # does. tavlin_loadavg names the file read for the load (default /proc/loadavg).
 tavlin_until_idle() {
-  local base=$1 paths=() pid since last now limit factor longest status=0
+  local base=$1 paths=() pid since last now limit factor longest status=0 tick ended
   shift
   while (($#)) && [[ $1 != -- ]]; do paths+=("$1"); shift; done
   (($# >= 2)) || { echo "tavlin_until_idle: wants SECONDS PATH... -- COMMAND" >&2; return 2; }
@@ -58,8 +58,22 @@ tavlin_until_idle() {
   last=$(_tavlin_signature "${paths[@]}") since=$SECONDS
   factor=$(tavlin_timeout_factor) || factor=1
   longest=$((base * factor))
-  while kill -0 "$pid" 2>/dev/null; do
-    sleep 1
+  while :; do
+    # Work that ended already: bash has reaped it, and only a plain wait gives its status.
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" && return 0 || return $?
+    fi
+    # A second's tick, or COMMAND's end, whichever comes first: work that ends returns at once.
+    sleep 1 &
+    tick=$!
+    ended=
+    wait -n -p ended "$pid" "$tick" 2>/dev/null && status=0 || status=$?
+    if [[ "$ended" == "$pid" ]]; then
+      kill "$tick" 2>/dev/null || true
+      wait "$tick" 2>/dev/null || true
+      return "$status"
+    fi
+    status=0
     now=$(_tavlin_signature "${paths[@]}")
     if [[ "$now" != "$last" ]]; then
       last=$now since=$SECONDS
@@ -83,8 +97,6 @@ tavlin_until_idle() {
     wait "$!" || true
     return 124
   done
-  wait "$pid" || status=$?
-  return "$status"
 }
 
 # The sizes and times of PATH... and everything in them: what changes when work writes.
