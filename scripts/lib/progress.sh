@@ -46,7 +46,7 @@ tavlin_timeout() {
 # fell does not shorten it; an explicit TAVLIN_TIMEOUT_FACTOR fixes it. Returns COMMAND's status, or 124 where it ended it, as timeout
 # does. tavlin_loadavg names the file read for the load (default /proc/loadavg).
 tavlin_until_idle() {
-  local base=$1 paths=() pid since last now limit factor longest status=0 tick ended
+  local base=$1 paths=() pid since last now limit factor longest every tick ended status
   shift
   while (($#)) && [[ $1 != -- ]]; do paths+=("$1"); shift; done
   (($# >= 2)) || { echo "tavlin_until_idle: wants SECONDS PATH... -- COMMAND" >&2; return 2; }
@@ -58,13 +58,15 @@ tavlin_until_idle() {
   last=$(_tavlin_signature "${paths[@]}") since=$SECONDS
   factor=$(tavlin_timeout_factor) || factor=1
   longest=$((base * factor))
+  # The paths are looked at every 5 s (or base, where less), and the wait for a tick ends as soon
+  # as the work does: in the emulated PC each program started costs its case.
+  every=$((base < 5 ? base : 5))
   while :; do
-    # Work that ended already: bash has reaped it, and only a plain wait gives its status.
+    # Work that ended before this wait: bash has reaped it, and only a plain wait gives its status.
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid" && return 0 || return $?
     fi
-    # A second's tick, or COMMAND's end, whichever comes first: work that ends returns at once.
-    sleep 1 &
+    sleep "$every" &
     tick=$!
     ended=
     wait -n -p ended "$pid" "$tick" 2>/dev/null && status=0 || status=$?
@@ -73,7 +75,6 @@ tavlin_until_idle() {
       wait "$tick" 2>/dev/null || true
       return "$status"
     fi
-    status=0
     now=$(_tavlin_signature "${paths[@]}")
     if [[ "$now" != "$last" ]]; then
       last=$now since=$SECONDS
