@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder;
 
+import java.io.BufferedWriter;
 import java.io.FileDescriptor;
 import java.io.IOException;
 import java.io.UncheckedIOException;
+import java.io.OutputStreamWriter;
 import java.io.Writer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -26,6 +28,7 @@ import recorder.report.Report;
 import recorder.report.Verdict;
 import recorder.verify.Simulated;
 import recorder.verify.Verify;
+import tavlin.files.OutputFile;
 import tavlin.journalformat.JournalFormat;
 
 /**
@@ -180,11 +183,14 @@ public final class Main {
         }
         if (mode.equals("journal-format")) {
             if (args.length > 2) throw new Options.Usage("journal-format takes at most a file");
-            if (args.length == 2) write(Options.output("journal-format", args[1]), JournalFormat.describe());
+            if (args.length == 2) write("journal-format", Options.output("journal-format", args[1]), JournalFormat.describe());
             else System.out.print(JournalFormat.describe());
             return 0;
         }
         Options o = Options.parse(args);
+        // Refused before a recording is made or read, not after: the rule of tavlin.files.
+        for (String[] out : new String[][] {{"--csv", o.csv}, {"--svg", o.svg}, {"--events", o.events}, {"--amplifier", o.amplifier}})
+            if (out[1] != null) OutputFile.check(out[0], out[1]);
         if (mode.equals("verify")) {
             return Verify.run(new Verify.Settings(Path.of(o.rest.get(0)), o.rest.subList(1, o.rest.size()).stream().map(Path::of).toList(),
                     new AmpFile.Choice(o.channel, o.mask, o.responses), o.port, o.late, o.events, o.svg, o.all, o.quiet));
@@ -203,7 +209,7 @@ public final class Main {
         long hold = o.hold, late = o.late;
         boolean quiet = o.quiet, all = o.all;
         List<Double> rates = o.rates;
-        if (csv != null) write(csv, recording.csv());
+        if (csv != null) write("--csv", csv, recording.csv());
         if (o.amplifier != null) Simulated.write(o.amplifier, recording, o.rates.get(o.rates.size() - 1), o.port);
         Compare.Pairing beside = null;
         if (!journals.isEmpty()) {
@@ -216,9 +222,9 @@ public final class Main {
         Verdict verdict = Verdict.of(recording, settings);
         if (events != null) {
             Compare.Pairing pairing = beside;
-            write(events, out -> Events.write(out, recording, settings.rates(), pairing));
+            write("--events", events, out -> Events.write(out, recording, settings.rates(), pairing));
         }
-        if (svg != null) write(svg, Plot.svg(recording, settings, verdict));
+        if (svg != null) write("--svg", svg, Plot.svg(recording, settings, verdict));
         // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
         int status = mode.equals("report") ? verdict.status : 0;
         if (quiet) return status;
@@ -257,8 +263,12 @@ public final class Main {
         return files;
     }
 
-    private static void write(String file, String text) {
-        write(file, out -> out.write(text));
+    private static void write(String what, String file, String text) {
+        try {
+            OutputFile.write(what, file, text);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e.getMessage(), e);
+        }
     }
 
     /** What a command writes into a file, as it goes. */
@@ -266,12 +276,16 @@ public final class Main {
         void to(Writer out) throws IOException;
     }
 
-    /** Writes a file as its text is made, so that a long day's is never held whole. */
-    private static void write(String file, Output text) {
-        try (Writer out = Files.newBufferedWriter(Path.of(file), StandardCharsets.UTF_8)) {
-            text.to(out);
+    /** Writes a file as its text is made, so that a long day's is never held whole; whole or not at all, as any output. */
+    private static void write(String what, String file, Output text) {
+        try {
+            OutputFile.write(what, file, bytes -> {
+                Writer out = new BufferedWriter(new OutputStreamWriter(bytes, StandardCharsets.UTF_8), 1 << 16);
+                text.to(out);
+                out.flush();
+            });
         } catch (IOException e) {
-            throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
+            throw new UncheckedIOException(e.getMessage(), e);
         }
     }
 }

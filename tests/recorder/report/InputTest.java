@@ -18,6 +18,7 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import recorder.model.Recording;
 import recorder.picture.Plot;
+import tavlin.files.InputFile;
 import tavlin.journalformat.JournalFormat;
 
 /**
@@ -45,8 +46,8 @@ class InputTest {
             Arguments.of("a recording's time that is no number", "time_ms,port,value\nnoon,888,1\n", "error: line 2: 'noon,888,1' is not time_ms,port,value (not a number)"),
             Arguments.of("a recording that goes on in NUL bytes, as a crash leaves a file the machine had made longer",
                 "time_ms,port,value\n0.000,888,42\n" + "\0".repeat(70_000) + "5.061,888,0\n", "error: x.csv holds NUL bytes from line 3 on, not text"),
-            Arguments.of("a line longer than any of a recording or a journal", "time_ms,port,value\n" + "1".repeat((1 << 20) + 1) + "\n",
-                "error: x.csv line 2 is longer than 1024 KiB, which no line of a recording or a journal is"),
+            Arguments.of("a line longer than any of a recording or a journal", "time_ms,port,value\n" + "1".repeat(InputFile.MAX_LINE + 1) + "\n",
+                "error: x.csv line 2 is longer than " + InputFile.MAX_LINE + " bytes, which no line of a recording or a journal is"),
             Arguments.of("an empty file", "", "error: x.csv is empty or begins with a blank line"),
             Arguments.of("a byte-order mark alone", "\uFEFF", "error: x.csv is empty"),
             Arguments.of("another CSV file", "a,b,c\n1,2,3\n", "error: x.csv is neither a recording (first line time_ms,port,value) nor a tavlin journal"),

@@ -184,7 +184,7 @@ public final class Recording {
         Path file = text.file();
         if (!text.first().trim().equals(HEADER)) {
             throw new IllegalArgumentException(file + " is neither a recording (first line " + HEADER + ") nor a tavlin journal"
-                    + " (first line " + JournalFormat.MAGIC + "): its first line is '" + Text.clip(text.first()) + "'");
+                    + " (first line " + JournalFormat.MAGIC + "), by its first line, which is not quoted here since the file may be any file");
         }
         if (text.nul() >= 0) {
             throw new IllegalArgumentException(file + " holds NUL bytes from line " + (text.nul() + 1) + " on, not text: the machine made the"

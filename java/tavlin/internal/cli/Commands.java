@@ -13,6 +13,7 @@ import tavlin.internal.diag.FoundPort;
 import tavlin.internal.diag.PortFinder;
 import tavlin.internal.load.Loader;
 import tavlin.internal.order.Holds;
+import tavlin.internal.order.Pulses;
 import tavlin.internal.policy.PortPolicy;
 
 /**
@@ -175,8 +176,13 @@ public final class Commands {
         return found;
     }
 
-    /** Each pulse as Port.pulse holds it; the 0 between two stands the gap, counted from the 0's write. */
+    /**
+     * Each pulse as Port.pulse holds it; the 0 between two stands the gap, counted from the 0's
+     * write. The order rehearses first, as requireAccess has it do before a session, so that the
+     * first code is not late by the classes and code a JVM's first pulse loads and runs.
+     */
     private static void pulses(CommandLine line) {
+        Pulses.shared().prepare();
         for (int i = 0; i < line.values.length; i++) {
             Port.pulse(line.port, line.values[i], line.holds[i]);
             if (i + 1 < line.values.length) Holds.waitUntil(true, System.nanoTime() + Holds.toNanos(line.gapAfter(i)), () -> false);

@@ -14,6 +14,7 @@ import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
 import java.util.BitSet;
 import java.util.List;
+import tavlin.files.FolderRule;
 import tavlin.internal.base.Version;
 import tavlin.internal.diag.Diagnostics;
 import tavlin.internal.order.Pulses;
@@ -70,7 +71,7 @@ public final class JournalFile {
         try {
             Path made = open(name, true, null);
             byProperty = true;
-            if (!made.equals(Paths.get(name).toAbsolutePath())) {
+            if (!made.getFileName().equals(Paths.get(name).getFileName())) {
                 System.err.println("tavlin: " + name + " exists already, so the journal goes to " + made);
             }
         } catch (RuntimeException e) {
@@ -187,7 +188,7 @@ public final class JournalFile {
 
     /** Makes the file, writes its header and puts its buffer in place of the one that is on. */
     private static Path open(String name, boolean numbered, Path continues) {
-        Path path = JournalPath.safe(name);
+        Path path = safePath(name);
         FileChannel out = null;
         for (int n = 1; out == null; n++) {
             Path candidate = n == 1 ? path : numbered(path, n);
@@ -329,6 +330,20 @@ public final class JournalFile {
      */
     public static synchronized Path file() {
         return file;
+    }
+
+    /**
+     * Refuses a file that someone else could plant or swap: its folder must pass the folder rule
+     * ({@link FolderRule}), and the file must not exist (it is made with CREATE_NEW, never through
+     * a link): a journal is never written over any file.
+     */
+    private static Path safePath(String name) {
+        Path path = FolderRule.ofThisProcess().file("journal", name);
+        if (Files.isSymbolicLink(path)) {
+            throw new IllegalArgumentException("journal " + path + " is a symbolic link, and a journal is never written"
+                    + " through one; name a new file");
+        }
+        return path;
     }
 
     /**

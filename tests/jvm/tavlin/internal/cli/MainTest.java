@@ -141,7 +141,7 @@ class MainTest {
     @ParameterizedTest(name = "[{0}]")
     @CsvSource(delimiter = '|', value = {
         "0x378 0x41 66 0xff 0 | write 0x378=41, write 0x378=42, write 0x378=FF, write 0x378=00",
-        "0 0                  | write 0x0=00",
+        "0x10 0               | write 0x10=00",
         "0xFFFF 255           | write 0xffff=FF",
         "888 0X2a             | write 0x378=2A",
     })

@@ -52,7 +52,8 @@ class JournalFailureTest {
     @ValueSource(strings = {"full disk", "error"})
     void aFailedSpillNeitherHangsNorLeavesThePulseStanding(String kind) throws Exception {
         boolean disk = kind.equals("full disk");
-        assumeTrue(!disk || isRoot(), "a tmpfs of its own needs root, for a private mount namespace");
+        String problem = disk ? FreshJvm.mountNamespaceProblem("a full disk's tmpfs of its own") : null;
+        assumeTrue(problem == null, problem);
         Path journalDir = Files.createDirectory(dir.resolve("journal"));
         Path stamps = dir.resolve("stamps");
         Path kept = dir.resolve("kept.csv");
@@ -135,7 +136,8 @@ class JournalFailureTest {
      */
     @org.junit.jupiter.api.Test
     void theCommandLineHasAStatusForAFailedJournal() throws Exception {
-        assumeTrue(isRoot(), "a tmpfs of its own needs root, for a private mount namespace");
+        String problem = FreshJvm.mountNamespaceProblem("a full disk's tmpfs of its own");
+        assumeTrue(problem == null, problem);
         Path journalDir = Files.createDirectory(dir.resolve("journal"));
         Path kept = dir.resolve("kept.csv");
         List<String> bytes = new ArrayList<>(List.of("-jar", FreshJvm.JAR, "--any-port", "--journal", journalDir.resolve("j.csv").toString(), "0xe000"));
@@ -158,12 +160,5 @@ class JournalFailureTest {
         wrap.addAll(List.of("sh", "-c", (size != null ? "mount -t tmpfs -o size=" + size + " tavlin-full \"$0\" && " : "") + script,
                 folder.toString()));
         return wrap;
-    }
-
-    private static boolean isRoot() throws IOException {
-        for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
-            if (line.startsWith("Uid:")) return line.split("\\s+")[2].equals("0");
-        }
-        return false;
     }
 }
