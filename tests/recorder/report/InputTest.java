@@ -17,6 +17,7 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import recorder.model.Recording;
+import recorder.model.Text;
 import recorder.picture.Plot;
 import tavlin.files.InputFile;
 import tavlin.journalformat.JournalFormat;
@@ -112,6 +113,24 @@ class InputTest {
         Path gone = dir.resolve("gone.csv");
         assertEquals("cannot read " + gone + ": no such file",
                 assertThrows(java.io.UncheckedIOException.class, () -> Recording.read(List.of(gone))).getMessage());
+    }
+
+    /**
+     * Every pass reads the lines the first pass read: a journal still being written grows between
+     * them, and a file cut or replaced meanwhile is refused rather than read as another.
+     */
+    @Test
+    void everyPassReadsWhatTheFirstRead(@TempDir Path dir) throws Exception {
+        Path file = dir.resolve("r.csv");
+        Files.writeString(file, "time_ms,port,value\n0,888,1\n1,888,0\n");
+        Text text = Text.read(file);
+        Files.writeString(file, "2,888,5\n3,888,0\n", java.nio.file.StandardOpenOption.APPEND);
+        List<String> lines = new java.util.ArrayList<>();
+        text.lines((n, line) -> lines.add(n + " " + line));
+        assertEquals(List.of("0 time_ms,port,value", "1 0,888,1", "2 1,888,0"), lines);
+        Files.writeString(file, "time_ms,port,value\n");
+        assertEquals(file + " is shorter than when it was first read, so it was changed or replaced while it was read;"
+                + " read a copy that nothing writes to", assertThrows(IllegalArgumentException.class, () -> text.lines((n, line) -> {})).getMessage());
     }
 
     /** A thread's name may hold commas, quoted or not; the anchor gives the first write's wall-clock time. */
