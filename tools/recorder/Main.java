@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder;
 
+import java.io.BufferedWriter;
 import java.io.FileDescriptor;
 import java.io.IOException;
 import java.io.UncheckedIOException;
+import java.io.OutputStreamWriter;
+import java.io.Writer;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -216,7 +220,10 @@ public final class Main {
         }
         Report.Settings settings = new Report.Settings(rates, hold, all, late);
         Verdict verdict = Verdict.of(recording, settings);
-        if (events != null) write("--events", events, Events.csv(recording, settings.rates(), beside));
+        if (events != null) {
+            Compare.Pairing pairing = beside;
+            write("--events", events, out -> Events.write(out, recording, settings.rates(), pairing));
+        }
         if (svg != null) write("--svg", svg, Plot.svg(recording, settings, verdict));
         // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
         int status = mode.equals("report") ? verdict.status : 0;
@@ -259,6 +266,24 @@ public final class Main {
     private static void write(String what, String file, String text) {
         try {
             OutputFile.write(what, file, text);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e.getMessage(), e);
+        }
+    }
+
+    /** What a command writes into a file, as it goes. */
+    private interface Output {
+        void to(Writer out) throws IOException;
+    }
+
+    /** Writes a file as its text is made, so that a long day's is never held whole; whole or not at all, as any output. */
+    private static void write(String what, String file, Output text) {
+        try {
+            OutputFile.write(what, file, bytes -> {
+                Writer out = new BufferedWriter(new OutputStreamWriter(bytes, StandardCharsets.UTF_8), 1 << 16);
+                text.to(out);
+                out.flush();
+            });
         } catch (IOException e) {
             throw new UncheckedIOException(e.getMessage(), e);
         }

@@ -95,7 +95,7 @@ public final class InputFile implements Closeable {
             int run = 0;
             for (int b; (b = f.in.read()) != -1; ) {
                 run = b == '\n' || b == '\r' ? 0 : run + 1;
-                if (run > MAX_LINE) throw f.tooLong(f.lineOf(out) + 1);
+                if (run > MAX_LINE) throw f.lineTooLong(f.lineOf(out) + 1);
                 out.write(b);
             }
             return out.toByteArray();
@@ -127,7 +127,7 @@ public final class InputFile implements Closeable {
                 if (in.read() != '\n') in.reset();
                 break;
             }
-            if (b.size() >= MAX_LINE) throw tooLong(line);
+            if (b.size() >= MAX_LINE) throw lineTooLong(line);
             b.write(c);
         }
         try {
@@ -258,7 +258,14 @@ public final class InputFile implements Closeable {
         throw new IllegalArgumentException(file + " is " + kind + ", not a regular file: " + expected + " is a regular file");
     }
 
-    private IllegalArgumentException tooLong(long at) {
+    /**
+     * The error for a line longer than {@link #MAX_LINE} bytes, for a reader that splits this
+     * file's {@link #bytes} into lines itself, as {@link #line} would refuse it.
+     *
+     * @param at the line's number, from 1
+     * @return the error, in one line, naming the file and the line and quoting nothing of it
+     */
+    public IllegalArgumentException lineTooLong(long at) {
         return new IllegalArgumentException(file + " line " + at + " is longer than " + MAX_LINE + " bytes, which no line of "
                 + expected + " is; name " + expected);
     }

@@ -17,7 +17,9 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import recorder.model.Recording;
+import recorder.model.Text;
 import recorder.picture.Plot;
+import tavlin.files.InputFile;
 import tavlin.journalformat.JournalFormat;
 
 /**
@@ -43,6 +45,10 @@ class InputTest {
                 "error: x.csv line 2: '0,888' is not time_ms,port,value (2 fields, not 3)"),
             Arguments.of("a recording's value beyond a byte", "time_ms,port,value\n0,888,256\n", "error: (value 256 is not 0 to 255)"),
             Arguments.of("a recording's time that is no number", "time_ms,port,value\nnoon,888,1\n", "error: line 2: 'noon,888,1' is not time_ms,port,value (not a number)"),
+            Arguments.of("a recording that goes on in NUL bytes, as a crash leaves a file the machine had made longer",
+                "time_ms,port,value\n0.000,888,42\n" + "\0".repeat(70_000) + "5.061,888,0\n", "error: x.csv holds NUL bytes from line 3 on, not text"),
+            Arguments.of("a line longer than any of a recording or a journal", "time_ms,port,value\n" + "1".repeat(InputFile.MAX_LINE + 1) + "\n",
+                "error: x.csv line 2 is longer than " + InputFile.MAX_LINE + " bytes, which no line of a recording or a journal is"),
             Arguments.of("an empty file", "", "error: x.csv is empty or begins with a blank line"),
             Arguments.of("a byte-order mark alone", "\uFEFF", "error: x.csv is empty"),
             Arguments.of("another CSV file", "a,b,c\n1,2,3\n", "error: x.csv is neither a recording (first line time_ms,port,value) nor a tavlin journal"),
@@ -107,6 +113,24 @@ class InputTest {
         Path gone = dir.resolve("gone.csv");
         assertEquals("cannot read " + gone + ": no such file",
                 assertThrows(java.io.UncheckedIOException.class, () -> Recording.read(List.of(gone))).getMessage());
+    }
+
+    /**
+     * Every pass reads the lines the first pass read: a journal still being written grows between
+     * them, and a file cut or replaced meanwhile is refused rather than read as another.
+     */
+    @Test
+    void everyPassReadsWhatTheFirstRead(@TempDir Path dir) throws Exception {
+        Path file = dir.resolve("r.csv");
+        Files.writeString(file, "time_ms,port,value\n0,888,1\n1,888,0\n");
+        Text text = Text.read(file);
+        Files.writeString(file, "2,888,5\n3,888,0\n", java.nio.file.StandardOpenOption.APPEND);
+        List<String> lines = new java.util.ArrayList<>();
+        text.lines((n, line) -> lines.add(n + " " + line));
+        assertEquals(List.of("0 time_ms,port,value", "1 0,888,1", "2 1,888,0"), lines);
+        Files.writeString(file, "time_ms,port,value\n");
+        assertEquals(file + " is shorter than when it was first read, so it was changed or replaced while it was read;"
+                + " read a copy that nothing writes to", assertThrows(IllegalArgumentException.class, () -> text.lines((n, line) -> {})).getMessage());
     }
 
     /** A thread's name may hold commas, quoted or not; the anchor gives the first write's wall-clock time. */

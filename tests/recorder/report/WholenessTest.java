@@ -133,6 +133,16 @@ class WholenessTest {
                 "@T/closed-journal.csv has no closing line: the JVM was killed, or the session still runs, and the records after its last"
                     + " line are not known; every one of the 2 markers"
                     + " read is logged"),
+            Arguments.of("version 3 that goes on in NUL bytes after a row, as a crash leaves a file the machine had made longer",
+                List.of(as("closed-journal.csv", t -> t.replace(CLOSED, "\0".repeat(70_000)))), Verdict.PROBLEMS,
+                "PROBLEMS: " + NOT_WHOLE + "@T/closed-journal.csv holds NUL bytes from line 13 on, not text: the machine made the file"
+                    + " longer than what was written to it (a crash, or a copy cut short), and what stood there is lost; @T/closed-journal.csv"
+                    + " has no closing line"),
+            Arguments.of("NUL bytes after the closing line: what stood there is lost as well",
+                List.of(as("closed-journal.csv", t -> t + "\0".repeat(70_000))), Verdict.PROBLEMS, "@T/closed-journal.csv holds NUL bytes from line 14 on"),
+            Arguments.of("version 3 whose NUL bytes begin in the middle of a row",
+                List.of(as("closed-journal.csv", t -> t.replace("5,zero,0x378,0,2299905002000", "5,zero,0x378,0,229\0\0\0\0"))), Verdict.PROBLEMS,
+                "@T/closed-journal.csv ends in the middle of a line, '5,zero,0x378,0,229', with no line break"),
             Arguments.of("version 2 without a closing line reads as before", List.of(as("closed-journal.csv",
                 t -> t.replace("# tavlin journal 3", "# tavlin journal 2").replace(CLOSED, ""))), Verdict.FINE, "fine: every one of the 3"),
             Arguments.of("a pulse's two rows taken out", List.of(as("closed-journal.csv", t -> t.replaceAll("(?m)^[23],.*\n", ""))),

@@ -17,32 +17,43 @@ import tavlin.journalformat.JournalRow;
  * line boundary cannot show in them: that is said as a note, and is no gap, since stored files
  * and scripts rely on their status. What the journal says of the ports is kept for JournalRuns.
  *
- * <p>rows are in file order; cut is the last line where it has no line break, else null; closed
+ * <p>cut is the last line where it has no line break, else null; closed
  * the closing line, or null: the last one, since a line added once the file was closed (a pulse
  * refused after the shutdown hook ran) is followed by the closing line again; after the first
- * line after it, or null; others
- * the journals of the process's other class loaders that it names.
+ * line after it, or null; others the journals of the process's other class loaders that it names;
+ * its rows are those from from to to of rows; seq says where seq skips or repeats a number (the
+ * rest of a sentence), or is null; lastSeq is the last row's seq, or -1; nul is the line from
+ * which the file holds NUL bytes (Text.nul), or -1.
  */
-record JournalPart(Path file, int firstLine, boolean alone, int version, long wallMs, long anchorNanos, List<JournalRow> rows,
+record JournalPart(Path file, int firstLine, boolean alone, int version, long wallMs, long anchorNanos, Rows rows, int from, int to,
         List<String> obstacles, Boolean certain, List<String> endObstacles, List<String> endNotes, List<String> unsent, List<String> pending, List<JournalLine> lost,
-        String handedTo, String continues, String process, String cut, JournalLine closed, String after, List<String> others) {
+        String handedTo, String continues, String process, String cut, JournalLine closed, String after, List<String> others, String seq, long lastSeq, int nul) {
 
-    /** Each journal that a file holds, in order. */
-    static List<JournalPart> of(Text text) {
-        List<String> lines = text.lines();
+    /** Each journal that a file holds, in order, its rows added to rows. */
+    static List<JournalPart> of(Text text, Rows rows) {
         // A last line with no line break is a record half written: even where it parses, its numbers may be cut short.
-        String cut = !text.ended() && lines.size() > 1 ? lines.get(lines.size() - 1) : null;
-        int end = cut == null ? lines.size() : lines.size() - 1;
+        boolean cutOff = !text.ended() && text.count() > 1;
+        int end = cutOff ? text.count() - 1 : text.count();
         List<Integer> starts = new ArrayList<>();
-        for (int i = 0; i < end; i++) {
-            if (JournalLine.read(lines.get(i)).type() == JournalLine.Type.MAGIC) starts.add(i);
-        }
+        String[] cut = {null};
+        text.lines((i, line) -> {
+            if (i < end && line.startsWith("#") && JournalLine.read(line).type() == JournalLine.Type.MAGIC) starts.add(i);
+            if (cutOff && i == end) cut[0] = line;
+        });
         if (starts.isEmpty()) starts.add(0);
         List<JournalPart> parts = new ArrayList<>();
-        for (int k = 0; k < starts.size(); k++) {
-            boolean last = k == starts.size() - 1;
-            parts.add(parse(text.file(), lines, starts.get(k), last ? end : starts.get(k + 1), starts.size() == 1, last ? cut : null));
-        }
+        Builder[] building = {null};
+        text.lines((i, line) -> {
+            if (i >= end) return;
+            int k = parts.size() + (building[0] == null ? 0 : 1);
+            if (k < starts.size() && i == starts.get(k)) {
+                if (building[0] != null) parts.add(building[0].done(null, -1));
+                building[0] = new Builder(text.file(), i, starts.size() == 1, line, rows);
+            } else if (building[0] != null) {
+                building[0].line(i, line);
+            }
+        });
+        parts.add(building[0].done(cut[0], text.nul()));
         return parts;
     }
 
@@ -51,27 +62,48 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
         return alone ? file.toString() : file + " (its journal from line " + (firstLine + 1) + ")";
     }
 
-    private static JournalPart parse(Path file, List<String> lines, int from, int end, boolean alone, String cut) {
-        String where = alone ? file.toString() : file + " (its journal from line " + (from + 1) + ")";
-        JournalLine magic = JournalLine.read(lines.get(from));
-        int version = magic.version();
-        if (version < 1 || version > JournalFormat.VERSION) {
-            throw new IllegalArgumentException(where + " is a tavlin journal of version '" + Text.clip(magic.text()) + "'; this recorder reads"
-                    + " versions 1 to " + JournalFormat.VERSION + ": use the recorder of the Tavlin that wrote it");
+    /** One journal as its lines come, from its first: what it says of itself, its rows into the columns. */
+    private static final class Builder {
+        final Path file;
+        final int from, version;
+        final boolean alone;
+        final String where;
+        final Rows rows;
+        final int first;
+        final List<String> columns;
+        Long wall, anchor;
+        Boolean certain;
+        final List<String> obstacles = new ArrayList<>(), endObstacles = new ArrayList<>(), endNotes = new ArrayList<>(), others = new ArrayList<>(),
+                unsent = new ArrayList<>(), pending = new ArrayList<>();
+        final List<JournalLine> lost = new ArrayList<>();
+        String handedTo, continues, process, after;
+        JournalLine closed;
+        Map<String, Integer> column;
+        /** Where seq skips or repeats a number: the first few, and how many in all. */
+        final List<String> faults = new ArrayList<>();
+        int count;
+        long expected, lastSeq = -1;
+
+        Builder(Path file, int from, boolean alone, String magicLine, Rows rows) {
+            this.file = file;
+            this.from = from;
+            this.alone = alone;
+            this.rows = rows;
+            this.first = rows.size;
+            where = alone ? file.toString() : file + " (its journal from line " + (from + 1) + ")";
+            JournalLine magic = JournalLine.read(magicLine);
+            version = magic.version();
+            if (version < 1 || version > JournalFormat.VERSION) {
+                throw new IllegalArgumentException(where + " is a tavlin journal of version '" + Text.clip(magic.text()) + "'; this recorder reads"
+                        + " versions 1 to " + JournalFormat.VERSION + ": use the recorder of the Tavlin that wrote it");
+            }
+            columns = JournalFormat.columns(version);
         }
-        List<String> columns = JournalFormat.columns(version);
-        Long wall = null, anchor = null;
-        Boolean certain = null;
-        List<String> obstacles = new ArrayList<>(), endObstacles = new ArrayList<>(), endNotes = new ArrayList<>(), others = new ArrayList<>(), unsent = new ArrayList<>(), pending = new ArrayList<>();
-        List<JournalLine> lost = new ArrayList<>();
-        List<JournalRow> rows = new ArrayList<>();
-        String handedTo = null, continues = null, process = null, after = null;
-        JournalLine closed = null;
-        Map<String, Integer> column = null;
-        for (int i = from + 1; i < end; i++) {
-            JournalLine line = JournalLine.read(lines.get(i));
-            if (line.type() == JournalLine.Type.BLANK) continue;
-            if (closed != null && after == null && line.type() != JournalLine.Type.CLOSED) after = lines.get(i).trim();
+
+        void line(int i, String text) {
+            JournalLine line = JournalLine.read(text);
+            if (line.type() == JournalLine.Type.BLANK) return;
+            if (closed != null && after == null && line.type() != JournalLine.Type.CLOSED) after = text.trim();
             switch (line.type()) {
                 case DROPPED, REFUSED -> unsent.add(line.text());
                 case PENDING -> pending.add(line.text());
@@ -99,29 +131,57 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
                         } catch (IllegalArgumentException e) {
                             throw new IllegalArgumentException(file + " line " + (i + 1) + ": " + e.getMessage());
                         }
-                        continue;
+                        return;
                     }
                     if (column == null) throw new IllegalArgumentException(file + " line " + (i + 1) + ": a row before the header " + String.join(",", columns));
                     if (anchor == null) throw new IllegalArgumentException(where + ": no '# anchor wall_ms=... nano_ns=...' line before its rows");
+                    JournalRow row;
                     try {
-                        rows.add(JournalRow.read(f, column));
+                        row = JournalRow.read(f, column);
                     } catch (IllegalArgumentException e) {
-                        throw new IllegalArgumentException(file + " line " + (i + 1) + ": '" + Text.clip(lines.get(i).trim()) + "' is not a journal row ("
+                        throw new IllegalArgumentException(file + " line " + (i + 1) + ": '" + Text.clip(text.trim()) + "' is not a journal row ("
                                 + e.getMessage() + ")");
                     }
+                    rows.thread(row.thread(), rows.add(row));
+                    seq(row.seq());
                 }
                 default -> {
                     // A comment this reader does not know: skipped, as the format says.
                 }
             }
         }
-        if (column == null) {
-            throw new IllegalArgumentException(where + ": no header line " + String.join(",", columns) + (cut == null ? ""
-                    : "; it was cut off before it, in the middle of the line '" + Text.clip(cut) + "'"));
+
+        /** Counts a row's seq against the one due: from 0, each one more than the last. */
+        private void seq(long s) {
+            lastSeq = s;
+            if (s == expected) {
+                expected++;
+                return;
+            }
+            count++;
+            if (faults.size() < 3) {
+                faults.add(s > expected ? (s - expected == 1 ? "record " + expected + " is missing" : "records " + expected + " to " + (s - 1) + " are missing")
+                        : "record " + s + " comes again after record " + (expected - 1));
+            }
+            expected = Math.max(expected, s + 1);
         }
-        if (anchor == null) throw new IllegalArgumentException(where + ": no '# anchor wall_ms=... nano_ns=...' line");
-        return new JournalPart(file, from, alone, version, wall, anchor, List.copyOf(rows), obstacles, certain, endObstacles, endNotes, unsent, pending,
-                lost, handedTo, continues, process, cut, closed, after, others);
+
+        JournalPart done(String cut, int nul) {
+            if (column == null) {
+                throw new IllegalArgumentException(where + ": no header line " + String.join(",", columns) + (cut == null ? ""
+                        : "; it was cut off before it, in the middle of the line '" + Text.clip(cut) + "'"));
+            }
+            if (anchor == null) throw new IllegalArgumentException(where + ": no '# anchor wall_ms=... nano_ns=...' line");
+            String seq = count == 0 ? null : String.format("does not number its records from 0 without a gap or a repeat, as a journal does: %s%s",
+                    String.join(", ", faults), count > faults.size() ? String.format(", and %d more", count - faults.size()) : "");
+            return new JournalPart(file, from, alone, version, wall, anchor, rows, first, rows.size, obstacles, certain, endObstacles, endNotes, unsent,
+                    pending, lost, handedTo, continues, process, cut, closed, after, others, seq, lastSeq, nul);
+        }
+    }
+
+    /** The number of rows it holds. */
+    int size() {
+        return to - from;
     }
 
     /** What this journal lacks of its own records, into gaps, and what else it says of its making, into notes. */
@@ -135,8 +195,11 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
             gaps.add(name() + " ends in the middle of a line, '" + Text.clip(cut) + "', with no line break: it was cut off"
                     + " while it was written, that line is not read, and whatever came after it is lost");
         }
+        if (nul >= 0) {
+            gaps.add(name() + " holds NUL bytes from line " + (nul + 1) + " on, not text: the machine made the file longer than what was"
+                    + " written to it (a crash, or a copy cut short), and what stood there is lost");
+        }
         for (String n : endNotes) notes.add("when " + name() + " ended, tavlin.Port found what may stop the writes: " + n);
-        String seq = seqFaults();
         if (seq != null) gaps.add(name() + " " + seq);
         if (version < JournalFormat.CLOSED_SINCE) {
             notes.add(name() + " is a journal of version " + version + ", which cannot prove its end: had it been cut off at a line"
@@ -145,35 +208,12 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
             gaps.add(name() + " has no closing line: the JVM was killed, or the session still runs, and the records after its last"
                     + " line are not known");
         } else if (closed != null) {
-            long last = rows.isEmpty() ? -1 : rows.get(rows.size() - 1).seq();
-            if (closed.count() != rows.size() || closed.lastSeq() != last) {
+            long last = lastSeq;
+            if (closed.count() != size() || closed.lastSeq() != last) {
                 gaps.add(String.format("%s closes with %d records, the last seq %d, but holds %d, the last seq %d: records were taken out"
-                        + " or added after it was written", name(), closed.count(), closed.lastSeq(), rows.size(), last));
+                        + " or added after it was written", name(), closed.count(), closed.lastSeq(), size(), last));
             }
             if (after != null) gaps.add(name() + " goes on after its closing line, with '" + Text.clip(after) + "': what follows is no part of it");
         }
-    }
-
-    /** Where seq skips or repeats a number, as the rest of a sentence, or null where it counts from 0 without a fault. */
-    private String seqFaults() {
-        List<String> faults = new ArrayList<>();
-        int count = 0;
-        long expected = 0;
-        for (JournalRow r : rows) {
-            long s = r.seq();
-            if (s == expected) {
-                expected++;
-                continue;
-            }
-            count++;
-            if (faults.size() < 3) {
-                faults.add(s > expected ? (s - expected == 1 ? "record " + expected + " is missing" : "records " + expected + " to " + (s - 1) + " are missing")
-                        : "record " + s + " comes again after record " + (expected - 1));
-            }
-            expected = Math.max(expected, s + 1);
-        }
-        if (count == 0) return null;
-        return String.format("does not number its records from 0 without a gap or a repeat, as a journal does: %s%s", String.join(", ", faults),
-                count > faults.size() ? String.format(", and %d more", count - faults.size()) : "");
     }
 }

@@ -3,7 +3,6 @@ package recorder.model;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Comparator;
 import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Set;
@@ -63,15 +62,15 @@ public final class JournalReader {
     private JournalReader() {}
 
     public static boolean is(Text text) {
-        return JournalLine.read(text.lines().get(0)).type() == JournalLine.Type.MAGIC;
+        return JournalLine.read(text.first()).type() == JournalLine.Type.MAGIC;
     }
 
     static Recording read(List<Text> texts) {
         List<JournalPart> parts = new ArrayList<>();
-        for (Text text : texts) parts.addAll(JournalPart.of(text));
-        Set<String> obstacles = new LinkedHashSet<>(), threads = new LinkedHashSet<>();
+        Rows rows = new Rows(texts.stream().mapToInt(Text::count).sum());
+        for (Text text : texts) parts.addAll(JournalPart.of(text, rows));
+        Set<String> obstacles = new LinkedHashSet<>();
         List<String> unsent = new ArrayList<>(), pending = new ArrayList<>();
-        List<JournalRow> rows = new ArrayList<>();
         int oldest = JournalFormat.VERSION;
         JournalPart first = parts.get(0);
         long boot = first.wallMs() * 1_000_000L - first.anchorNanos();
@@ -81,26 +80,25 @@ public final class JournalReader {
                 throw new IllegalArgumentException(first.name() + " and " + p.name() + " come from different boots or machines (their"
                         + " anchors disagree by " + Math.abs(thisBoot - boot) / 1_000_000_000L + " s on when nanoTime was 0): report each on its own");
             }
-            rows.addAll(p.rows());
             obstacles.addAll(p.obstacles());
             unsent.addAll(p.unsent());
             pending.addAll(p.pending());
             oldest = Math.min(oldest, p.version());
         }
-        rows.sort(Comparator.comparingLong(JournalRow::beforeNanos).thenComparingLong(JournalRow::afterNanos).thenComparingLong(JournalRow::seq));
-        long zero = rows.isEmpty() ? first.anchorNanos() : rows.get(0).beforeNanos();
-        List<Recording.Sample> samples = new ArrayList<>();
-        List<Integer> ports = new ArrayList<>();
-        for (JournalRow r : rows) {
-            long asked = r.askedNanos() == JournalRow.NOT_ASKED ? Recording.Sample.NOT_ASKED : r.askedNanos() - zero;
-            samples.add(new Recording.Sample(r.beforeNanos() - zero, r.afterNanos() - zero, r.port(), r.value(), r.kind(), asked));
-            ports.add(r.port());
-            threads.add(r.thread());
-        }
+        // The runs set the journals' rows against each other in the order read: before the sort.
         JournalRuns runs = new JournalRuns(parts);
+        String cuts = runs.cuts();
+        List<String> threads = rows.threads();
+        rows.sort();
+        long zero = rows.size == 0 ? first.anchorNanos() : rows.before[0];
+        for (int i = 0; i < rows.size; i++) {
+            rows.before[i] -= zero;
+            rows.after[i] -= zero;
+            if (rows.asked[i] != JournalRow.NOT_ASKED) rows.asked[i] -= zero;
+        }
         Info info = new Info(texts.stream().map(Text::file).toList(), first.wallMs(), first.anchorNanos(), zero, List.copyOf(obstacles),
                 runs.certain(), List.copyOf(threads), runs.gaps(), runs.notes(), List.copyOf(unsent), oldest, runs.noEvidence(),
-                List.copyOf(pending), runs.cuts());
-        return new Recording(Recording.Source.JOURNAL, ports, samples, -1, info);
+                List.copyOf(pending), cuts);
+        return new Recording(Recording.Source.JOURNAL, Recording.ports(rows), rows, -1, info);
     }
 }

@@ -3,11 +3,11 @@ package recorder.model;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Comparator;
 import java.util.List;
 import java.util.stream.Collectors;
 import tavlin.journalformat.JournalFormat;
-import tavlin.journalformat.JournalRow;
 
 /**
  * The journals read, as runs: a run is one process's chain of files, each handed over to the
@@ -120,25 +120,40 @@ final class JournalRuns {
                 String.join("; ", cuts), count > cuts.size() ? String.format("; and %d more", count - cuts.size()) : "");
     }
 
-    /** Each code of b that landed while a code of a stood on its port: port, a's code, b's code, a's onset, how far into it. */
+    /**
+     * Each code of b that landed while a code of a stood on its port: port, a's code, b's code,
+     * a's onset, how far into it. Asked while the rows are in the order read.
+     */
     private static List<long[]> cutsOf(JournalPart a, JournalPart b) {
         List<long[]> found = new ArrayList<>();
-        List<JournalRow> rows = new ArrayList<>(a.rows());
-        rows.sort(Comparator.comparingLong(JournalRow::beforeNanos));
-        java.util.Map<Integer, JournalRow> standing = new java.util.HashMap<>();
-        List<long[]> pulses = new ArrayList<>();
-        for (JournalRow r : rows) {
-            JournalRow s = standing.remove(r.port());
-            if (s != null) pulses.add(new long[] {r.port(), s.value(), s.afterNanos(), r.beforeNanos()});
-            if (r.kind().equals(JournalFormat.CODE) && r.value() != 0) standing.put(r.port(), r);
-        }
-        for (JournalRow r : b.rows()) {
-            if (!r.kind().equals(JournalFormat.CODE) || r.value() == 0) continue;
-            for (long[] p : pulses) {
-                if (p[0] == r.port() && r.beforeNanos() > p[2] && r.beforeNanos() < p[3]) {
-                    found.add(new long[] {p[0], p[1], r.value(), p[2], r.beforeNanos() - p[2]});
-                }
+        Rows rows = a.rows();
+        Integer[] order = new Integer[a.size()];
+        for (int i = 0; i < order.length; i++) order[i] = a.from() + i;
+        Arrays.sort(order, Comparator.comparingLong(i -> rows.before[i]));
+        java.util.Map<Integer, Integer> standing = new java.util.HashMap<>();
+        // Per port, a's pulses as open intervals (its code's after_ns, the next write's before_ns): each begins at or after the
+        // last one's end, so those that hold a moment at all follow each other without overlap, and a search finds the one.
+        java.util.Map<Integer, List<long[]>> pulses = new java.util.HashMap<>();
+        int code = JournalFormat.KINDS.indexOf(JournalFormat.CODE);
+        for (int r : order) {
+            Integer s = standing.remove((int) rows.port[r]);
+            if (s != null && rows.after[s] < rows.before[r]) {
+                pulses.computeIfAbsent((int) rows.port[r], k -> new ArrayList<>()).add(new long[] {rows.port[r], rows.value(s), rows.after[s], rows.before[r]});
             }
+            if (rows.kind[r] == code && rows.value(r) != 0) standing.put((int) rows.port[r], r);
+        }
+        for (int r = b.from(); r < b.to(); r++) {
+            if (rows.kind[r] != code || rows.value(r) == 0) continue;
+            List<long[]> on = pulses.getOrDefault((int) rows.port[r], List.of());
+            long t = rows.before[r];
+            int lo = 0, hi = on.size();
+            while (lo < hi) {
+                int mid = (lo + hi) >>> 1;
+                if (on.get(mid)[2] < t) lo = mid + 1;
+                else hi = mid;
+            }
+            long[] p = lo > 0 ? on.get(lo - 1) : null;
+            if (p != null && t < p[3]) found.add(new long[] {p[0], p[1], rows.value(r), p[2], t - p[2]});
         }
         return found;
     }

@@ -6,9 +6,12 @@ import java.math.RoundingMode;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.TreeSet;
 import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalRow;
 
 /**
  * Every byte the ports received, in order, with when each was written, in nanoseconds from the
@@ -54,39 +57,114 @@ public final class Recording {
 
     public final Source source;
     public final List<Integer> ports;
+    /** Every byte in order of time (lo, a tie in the order given): a view on the columns below. */
     public final List<Sample> samples;
     /** When the command ended, in nanoseconds, or -1 where it is not known (a CSV does not say). */
     public final long end;
     /** What the journal says about itself; null for a recording. */
     public final JournalReader.Info journal;
+    /**
+     * The bytes as columns, in order of lo: a Sample object per byte would cost ten times its
+     * numbers. kind is 0 for none, else JournalFormat.KINDS' index plus 1.
+     */
+    private final long[] lo, hi, asked;
+    private final char[] port;
+    private final byte[] value, kind;
+    private final int size;
+    private final Map<Integer, Trace> traces = new HashMap<>();
+    private final Map<Integer, int[]> rows = new HashMap<>();
 
     public Recording(List<Integer> ports, List<Sample> samples, long end) {
         this(Source.RECORDER, ports, samples, end, null);
     }
 
+    /** The samples, put in order of lo (stably: one port's order stays); a kind is null or one of JournalFormat.KINDS. */
     public Recording(Source source, List<Integer> ports, List<Sample> samples, long end, JournalReader.Info journal) {
+        this(source, ports, rows(samples), end, journal);
+    }
+
+    private static Rows rows(List<Sample> samples) {
+        List<Sample> sorted = new ArrayList<>(samples);
+        sorted.sort(Comparator.comparingLong(Sample::lo));
+        Rows rows = new Rows(sorted.size());
+        for (Sample s : sorted) {
+            int kind = JournalFormat.KINDS.indexOf(s.kind());
+            if (kind < 0 && s.kind() != null) throw new IllegalArgumentException("kind '" + s.kind() + "' is none of " + JournalFormat.KINDS);
+            rows.add(rows.size, s.lo(), s.hi(), s.asked(), s.port(), s.value(), kind);
+        }
+        return rows;
+    }
+
+    /** The ports that rows write to. */
+    static List<Integer> ports(Rows rows) {
+        TreeSet<Integer> seen = new TreeSet<>();
+        for (int i = 0; i < rows.size; i++) seen.add((int) rows.port[i]);
+        return List.copyOf(seen);
+    }
+
+    /** Rows already in order of time and counted from time 0, taken over as they stand. */
+    Recording(Source source, List<Integer> ports, Rows rows, long end, JournalReader.Info journal) {
         this.source = source;
         this.ports = List.copyOf(new TreeSet<>(ports));
-        List<Sample> sorted = new ArrayList<>(samples);
-        sorted.sort(Comparator.comparingLong(Sample::lo)); // stable: one port's order stays
-        this.samples = List.copyOf(sorted);
+        size = rows.size;
+        lo = rows.before;
+        hi = rows.after;
+        asked = rows.asked;
+        port = rows.port;
+        value = rows.value;
+        // JournalFormat.KINDS' index i is this one's i + 1 (none, -1, is 0): shift the column once, as it is taken over.
+        kind = rows.kind;
+        for (int i = 0; i < size; i++) kind[i]++;
+        this.samples = view();
         this.end = end;
         this.journal = journal;
     }
 
+    private List<Sample> view() {
+        return Views.of(size, this::sample);
+    }
+
+    private Sample sample(int i) {
+        return new Sample(lo[i], hi[i], port[i], value[i] & 0xFF, kind(i), asked[i]);
+    }
+
+    /** The samples of one port, in order, a view as samples is. */
+    public List<Sample> samples(int port) {
+        int[] mine = rowsOf(port);
+        return mine == null ? samples : Views.of(mine.length, k -> sample(mine[k]));
+    }
+
+    /** The rows of port's bytes, made once; null where port is the only one, so that they are all of them. */
+    private int[] rowsOf(int p) {
+        if (ports.size() == 1 && ports.get(0) == p) return null;
+        return rows.computeIfAbsent(p, k -> {
+            int n = 0;
+            for (int i = 0; i < size; i++) if (port[i] == p) n++;
+            int[] mine = new int[n];
+            n = 0;
+            for (int i = 0; i < size; i++) if (port[i] == p) mine[n++] = i;
+            return mine;
+        });
+    }
+
+    private String kind(int i) {
+        return kind[i] == 0 ? null : JournalFormat.KINDS.get(kind[i] - 1);
+    }
+
+    /** The bytes of one port; made once, on the columns, where port is the recording's only one without a copy. */
     public Trace trace(int port) {
-        List<Sample> mine = samples.stream().filter(s -> s.port() == port).toList();
-        return new Trace(port, mine.stream().mapToLong(Sample::lo).toArray(), mine.stream().mapToLong(Sample::hi).toArray(),
-                mine.stream().mapToInt(Sample::value).toArray(), source == Source.JOURNAL
-                        ? mine.stream().map(Sample::kind).toArray(String[]::new) : null, end);
+        return traces.computeIfAbsent(port, p -> {
+            int[] mine = rowsOf(p);
+            return new Trace(p, lo, hi, value, source == Source.JOURNAL ? kind : null, JournalFormat.KINDS, mine, mine == null ? size : mine.length, end);
+        });
     }
 
     /** One line per byte: time in ms with three decimals (negative: before the command), port, value, in decimal. */
     public String csv() {
         if (source != Source.RECORDER) throw new IllegalStateException("--csv writes a recording; a journal is already its own CSV file");
         StringBuilder out = new StringBuilder(HEADER).append('\n');
-        for (Sample s : samples) {
-            out.append(Trace.ms(s.lo())).append(',').append(s.port()).append(',').append(s.value()).append('\n');
+        for (int i = 0; i < size; i++) {
+            out.append(Trace.ms(lo[i])).append(',').append((int) port[i]).append(',').append(value[i] & 0xFF).append('\n');
         }
         return out.toString();
     }
@@ -98,22 +176,24 @@ public final class Recording {
         if (journals.isEmpty() && texts.size() == 1) return readCsv(texts.get(0));
         if (journals.size() == texts.size()) return JournalReader.read(journals);
         Text odd = texts.stream().filter(t -> !JournalReader.is(t)).findFirst().orElseThrow();
-        throw new IllegalArgumentException(odd.file() + " is " + (odd.lines().get(0).trim().equals(HEADER) ? "a recording" : "neither a journal")
+        throw new IllegalArgumentException(odd.file() + " is " + (odd.first().trim().equals(HEADER) ? "a recording" : "neither a journal")
                 + ": give one recording, or journals of one run; set a journal beside a recording with --journal");
     }
 
     private static Recording readCsv(Text text) {
         Path file = text.file();
-        List<String> lines = text.lines();
-        if (!lines.get(0).trim().equals(HEADER)) {
+        if (!text.first().trim().equals(HEADER)) {
             throw new IllegalArgumentException(file + " is neither a recording (first line " + HEADER + ") nor a tavlin journal"
                     + " (first line " + JournalFormat.MAGIC + "), by its first line, which is not quoted here since the file may be any file");
         }
-        List<Sample> samples = new ArrayList<>();
-        List<Integer> ports = new ArrayList<>();
-        for (int i = 1; i < lines.size(); i++) {
-            String line = lines.get(i).trim();
-            if (line.isEmpty()) continue;
+        if (text.nul() >= 0) {
+            throw new IllegalArgumentException(file + " holds NUL bytes from line " + (text.nul() + 1) + " on, not text: the machine made the"
+                    + " file longer than what was written to it (a crash, or a copy cut short), so the recording is not whole");
+        }
+        Rows rows = new Rows(text.count());
+        text.lines((i, raw) -> {
+            String line = raw.trim();
+            if (i == 0 || line.isEmpty()) return;
             String[] f = line.split(",", -1);
             try {
                 if (f.length != 3) throw new IllegalArgumentException(f.length + " fields, not 3");
@@ -121,14 +201,14 @@ public final class Recording {
                 int port = Integer.decode(f[1].trim()), value = Integer.decode(f[2].trim());
                 if (port < 0 || port > 0xFFFF) throw new IllegalArgumentException("port " + port + " is not 0 to 65535");
                 if (value < 0 || value > 0xFF) throw new IllegalArgumentException("value " + value + " is not 0 to 255");
-                samples.add(new Sample(nanos, nanos, port, value, null));
-                ports.add(port);
+                rows.add(i, nanos, nanos, JournalRow.NOT_ASKED, port, value, -1);
             } catch (IllegalArgumentException | ArithmeticException e) {
                 String why = e instanceof NumberFormatException ? "not a number" : e.getMessage();
                 throw new IllegalArgumentException(file + " line " + (i + 1) + ": '" + Text.clip(line) + "' is not time_ms,port,value (" + why + ")");
             }
-        }
-        return new Recording(ports, samples, -1);
+        });
+        rows.sort();
+        return new Recording(Source.RECORDER, ports(rows), rows, -1, null);
     }
 
     /** Microseconds, as the recorder's stamps are kept, so that a recording and its CSV file analyse alike. */

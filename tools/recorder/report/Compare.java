@@ -24,7 +24,6 @@ public final class Compare {
         final Map<Integer, Trace> recorded = new HashMap<>(), journalled = new HashMap<>();
         /** Per port: for each recorded byte the journal write it is, or -1; and the reverse. */
         final Map<Integer, int[]> toJournal = new HashMap<>(), toRecording = new HashMap<>();
-        final Map<Integer, Map<Integer, Trace.Run>> journalRuns = new HashMap<>();
 
         Pairing(Recording recording, Recording journal) {
             this.recording = recording;
@@ -35,7 +34,7 @@ public final class Compare {
         Trace.Run journalRun(int port, int index) {
             int[] map = toJournal.get(port);
             if (map == null || index >= map.length || map[index] < 0) return null;
-            return journalRuns.get(port).get(map[index]);
+            return journalled.get(port).levelAt(map[index]);
         }
     }
 
@@ -74,13 +73,10 @@ public final class Compare {
             // Two writes closer than the recorder's error may swap stamps; the pairing allows that much and the wait between them.
             TimePairing.Result paired = TimePairing.pair(tj, spread, vj, tr, vr, Recording.RECORDER_ERROR_MAX_NS + 1_000_000, false, true);
             int[] to = paired.toA(), back = paired.toB();
-            Map<Integer, Trace.Run> runs = new HashMap<>();
-            for (Trace.Run run : j.runs()) runs.put(run.index(), run);
             p.recorded.put(port, r);
             p.journalled.put(port, j);
             p.toJournal.put(port, to);
             p.toRecording.put(port, back);
-            p.journalRuns.put(port, runs);
         }
         return p;
     }

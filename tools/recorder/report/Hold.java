@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.report;
 
-import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.TreeMap;
 import java.util.stream.Collectors;
 import recorder.model.Recording;
 import recorder.model.Trace;
+import recorder.model.Views;
 import tavlin.journalformat.JournalFormat;
 
 /**
@@ -47,17 +48,24 @@ final class Hold {
      * at the onset it returned plus the hold. None for a recording or a journal of version 1.
      */
     static List<Own> own(Recording recording, int port) {
-        List<Own> own = new ArrayList<>();
-        if (recording.source != Recording.Source.JOURNAL) return own;
-        List<Recording.Sample> mine = recording.samples.stream().filter(s -> s.port() == port).toList();
+        if (recording.source != Recording.Source.JOURNAL) return List.of();
+        List<Recording.Sample> mine = recording.samples(port);
+        // Where each pulse's code stands among the port's samples: a number each, not an object, on a long day.
+        int[] at = new int[Math.max(0, mine.size() - 1)];
+        int n = 0;
+        Recording.Sample code = mine.isEmpty() ? null : mine.get(0);
         for (int i = 0; i + 1 < mine.size(); i++) {
-            Recording.Sample code = mine.get(i), zero = mine.get(i + 1);
+            Recording.Sample zero = mine.get(i + 1);
             boolean pulse = JournalFormat.CODE.equals(code.kind()) && zero.value() == 0
                     && (JournalFormat.ZERO.equals(zero.kind()) || JournalFormat.RESET.equals(zero.kind()));
-            if (!pulse || code.asked() == Recording.Sample.NOT_ASKED || zero.asked() == Recording.Sample.NOT_ASKED) continue;
-            own.add(new Own(code.lo(), code.value(), Math.max(0, zero.lo() - code.hi()), zero.hi() - code.lo(), zero.asked() - code.hi(), zero.kind()));
+            if (pulse && code.asked() != Recording.Sample.NOT_ASKED && zero.asked() != Recording.Sample.NOT_ASKED) at[n++] = i;
+            code = zero;
         }
-        return own;
+        int[] codes = Arrays.copyOf(at, n);
+        return Views.of(n, k -> {
+            Recording.Sample c = mine.get(codes[k]), z = mine.get(codes[k] + 1);
+            return new Own(c.lo(), c.value(), Math.max(0, z.lo() - c.hi()), z.hi() - c.lo(), z.asked() - c.hi(), z.kind());
+        });
     }
 
     /** The pulses cut before their own hold ended, for sure, in order of time. */
@@ -97,13 +105,18 @@ final class Hold {
      * those reset to 0 after, as Port.pulse leaves them, not codes written one after the other.
      */
     static List<Trace.Run> held(Trace trace) {
-        List<Trace.Run> runs = trace.runs(), held = new ArrayList<>();
+        List<Trace.Run> runs = trace.runs();
+        int[] at = new int[runs.size()];
+        int n = 0;
+        boolean recorded = trace.kind(0) == null;
+        Trace.Run r = runs.isEmpty() ? null : runs.get(0);
         for (int i = 0; i + 1 < runs.size(); i++) {
-            Trace.Run r = runs.get(i);
-            if (!r.pulse()) continue;
-            if (trace.kind(0) == null ? !runs.get(i + 1).pulse() : JournalFormat.CODE.equals(trace.kind(r.index()))) held.add(r);
+            Trace.Run next = runs.get(i + 1);
+            if (r.pulse() && (recorded ? !next.pulse() : JournalFormat.CODE.equals(trace.kind(r.index())))) at[n++] = i;
+            r = next;
         }
-        return held;
+        int[] held = Arrays.copyOf(at, n);
+        return Views.of(n, k -> runs.get(held[k]));
     }
 
     static String text(Recording.Source source, Trace trace, long hold) {

@@ -2,10 +2,11 @@
 package recorder.report;
 
 import java.util.ArrayList;
-import java.util.Comparator;
+import java.util.Arrays;
 import java.util.List;
 import recorder.model.Recording;
 import recorder.model.Trace;
+import recorder.model.Views;
 import tavlin.journalformat.JournalFormat;
 
 /**
@@ -69,14 +70,22 @@ public final class Onsets {
 
     /** The port's codes in order of time; none where the source records no asked moment. */
     public static List<Onset> of(Recording recording, int port) {
-        List<Onset> onsets = new ArrayList<>();
-        if (!judged(recording)) return onsets;
-        for (Recording.Sample s : recording.samples) {
-            if (s.port() != port || s.asked() == Recording.Sample.NOT_ASKED) continue;
+        if (!judged(recording)) return List.of();
+        List<Recording.Sample> mine = recording.samples(port);
+        // Where each code stands among the port's samples: a number each, not an object, on a long day.
+        int[] at = new int[mine.size()];
+        int n = 0;
+        for (int i = 0; i < mine.size(); i++) {
+            Recording.Sample s = mine.get(i);
+            if (s.asked() == Recording.Sample.NOT_ASKED) continue;
             boolean code = JournalFormat.CODE.equals(s.kind()) || JournalFormat.WRITE.equals(s.kind()) && s.value() != 0;
-            if (code) onsets.add(new Onset(s.lo(), s.value(), s.hi() - s.asked(), s.lo() - s.asked()));
+            if (code) at[n++] = i;
         }
-        return onsets;
+        int[] codes = Arrays.copyOf(at, n);
+        return Views.of(n, k -> {
+            Recording.Sample s = mine.get(codes[k]);
+            return new Onset(s.lo(), s.value(), s.hi() - s.asked(), s.lo() - s.asked());
+        });
     }
 
     /** The lateness of each, ascending. */
@@ -104,7 +113,16 @@ public final class Onsets {
 
     /** The latest few, latest first. */
     static List<Onset> latest(List<Onset> onsets, int few) {
-        return onsets.stream().sorted(Comparator.comparingLong(Onset::late).reversed()).limit(few).toList();
+        // The few kept in order as they come, not all sorted: of two as late, the earlier stays first, as in a stable sort.
+        List<Onset> latest = new ArrayList<>();
+        for (Onset o : onsets) {
+            if (latest.size() == few && (few == 0 || o.late() <= latest.get(few - 1).late())) continue;
+            int k = latest.size();
+            while (k > 0 && latest.get(k - 1).late() < o.late()) k--;
+            latest.add(k, o);
+            if (latest.size() > few) latest.remove(few);
+        }
+        return List.copyOf(latest);
     }
 
     /** The report's lines for one port of a journal that records asked moments. */

@@ -120,23 +120,27 @@ public final class Report {
 
     private static void pulses(StringBuilder out, Recording recording, Trace trace, Settings settings) {
         long hold = settings.holdNanos();
-        List<Trace.Run> runs = trace.runs();
-        List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
+        // One look at each level, none held: a long day has millions.
+        long count = 0, spread = 0;
+        boolean interval = false;
+        TreeSet<Integer> codes = new TreeSet<>();
+        for (Trace.Run r : trace.runs()) {
+            if (!r.pulse()) continue;
+            count++;
+            codes.add(r.value());
+            interval |= r.widthMax() != r.width();
+            if (r.width() >= 0) spread = Math.max(spread, r.widthMax() - r.width());
+        }
         long[] w = trace.widths();
-        TreeSet<Integer> codes = pulses.stream().map(Trace.Run::value).collect(Collectors.toCollection(TreeSet::new));
-        StringBuilder line = new StringBuilder("pulses: ").append(pulses.size());
+        StringBuilder line = new StringBuilder("pulses: ").append(count);
         if (!codes.isEmpty()) line.append(codes.size() == 1 ? ", code " + codes.first() : ", codes " + codes.first() + " to " + codes.last());
-        boolean interval = pulses.stream().anyMatch(r -> r.widthMax() != r.width());
         if (w.length > 0) {
             line.append(String.format("; width%s min %s, median %s, max %s ms", interval ? " at least" : "",
                     Trace.ms(w[0]), Trace.ms(median(w)), Trace.ms(w[w.length - 1])));
         }
-        if (pulses.size() > w.length) line.append("; the last still standing when the recording ended");
+        if (count > w.length) line.append("; the last still standing when the recording ended");
         para(out, "", line.toString());
-        if (interval) {
-            long spread = pulses.stream().filter(r -> r.width() >= 0).mapToLong(r -> r.widthMax() - r.width()).max().orElse(0);
-            out.append(String.format("  each width at most %s ms more: the widest bracket of the readings%n", Trace.ms(spread)));
-        }
+        if (interval) out.append(String.format("  each width at most %s ms more: the widest bracket of the readings%n", Trace.ms(spread)));
         List<Hold.Own> own = Hold.own(recording, trace.port);
         if (!own.isEmpty()) out.append(Hold.ownText(own, hold, settings.all()));
         else if (hold >= 0 && w.length > 0) out.append(Hold.text(recording.source, trace, hold));
@@ -196,12 +200,11 @@ public final class Report {
 
     /** Every level and repeated byte, with what each rate makes of it. */
     private static void events(StringBuilder out, Trace trace, Settings settings, boolean evidence) {
-        Events.Table table = Events.table(trace, settings.rates());
         StringBuilder head = new StringBuilder(String.format("  %12s  %-10s  %-19s", "onset ms", "value", "stood ms"));
         for (double hz : settings.rates()) head.append(String.format("  %7s", rate(hz) + "Hz"));
         out.append(head).append(trace.kind(0) == null ? "" : "  write").append('\n');
         if (!evidence) out.append("  (would: would be logged if the writes took effect)\n");
-        for (Events.Row row : table.rows()) {
+        Events.each(trace, settings.rates(), row -> {
             StringBuilder line = new StringBuilder(String.format("  %12s  %-10s  %-19s", Trace.ms(row.time()), Trace.code(row.value()),
                     row.run() == null ? "written again" : row.run().stood()));
             for (Trace.Fate f : row.fates()) {
@@ -209,7 +212,7 @@ public final class Report {
             }
             if (row.kind() != null) line.append("  ").append(row.kind());
             out.append(line.toString().stripTrailing()).append('\n');
-        }
+        });
     }
 
     /** Text as lines of at most WIDTH: the first indented by indent, the rest by two more. */

@@ -57,7 +57,7 @@ final class Sent {
         Trace trace = journal.trace(port);
         final int p0 = port;
         // The trace's bytes are the port's samples from the first at or after time 0, in the same order.
-        List<Recording.Sample> mine = journal.samples.stream().filter(s -> s.port() == p0).toList();
+        List<Recording.Sample> mine = journal.samples(p0);
         int first = (int) mine.stream().takeWhile(s -> s.lo() < 0).count();
         long zero = journal.journal.zeroNanos();
         List<Marker> markers = new ArrayList<>();
@@ -82,26 +82,28 @@ final class Sent {
     private static Map<Long, Long> seqs(List<Path> files) {
         Map<Long, Long> seqs = new HashMap<>();
         for (Path file : files) {
-            Map<String, Integer> column = null;
-            for (String line : Text.read(file).lines()) {
+            List<Map<String, Integer>> column = new java.util.ArrayList<>();
+            Text.read(file).lines((n, line) -> {
                 String t = line.trim();
-                if (t.isEmpty() || t.startsWith("#")) continue;
+                if (t.isEmpty() || t.startsWith("#")) return;
                 String[] f = t.split(",", -1);
-                if (column == null) {
+                if (column.isEmpty()) {
                     if (List.of(f).contains("seq") && List.of(f).contains("before_ns")) {
-                        column = new HashMap<>();
-                        for (int i = 0; i < f.length; i++) column.put(f[i].trim(), i);
+                        Map<String, Integer> names = new HashMap<>();
+                        for (int i = 0; i < f.length; i++) names.put(f[i].trim(), i);
+                        column.add(names);
                     }
-                    continue;
+                    return;
                 }
+                Map<String, Integer> c = column.get(0);
                 try {
-                    long seq = Long.parseLong(f[column.get("seq")].trim());
-                    int port = Integer.decode(f[column.get("port")].trim());
-                    seqs.put(key(port, Long.parseLong(f[column.get("before_ns")].trim()), Long.parseLong(f[column.get("after_ns")].trim())), seq);
+                    long seq = Long.parseLong(f[c.get("seq")].trim());
+                    int port = Integer.decode(f[c.get("port")].trim());
+                    seqs.put(key(port, Long.parseLong(f[c.get("before_ns")].trim()), Long.parseLong(f[c.get("after_ns")].trim())), seq);
                 } catch (RuntimeException e) {
                     // A row the journal reader refused already, or a half-written last line: it has no seq to give.
                 }
-            }
+            });
         }
         return seqs;
     }
