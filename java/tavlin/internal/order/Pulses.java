@@ -58,6 +58,8 @@ public final class Pulses {
     /** Tells the thread to look again: it reads this while it parks and spins without the lock. */
     private volatile boolean changed;
     private final BooleanSupplier wake = () -> changed;
+    /** The order's thread's waits, with the lead it measures. */
+    private final Holds.Waits waits = new Holds.Waits();
 
     Pulses(Out out, String threadName) {
         this.out = out;
@@ -366,7 +368,7 @@ public final class Pulses {
             } finally {
                 lock.unlock();
             }
-            Holds.waitUntil(timed, deadline, wake);
+            waits.until(timed, deadline, wake);
         }
     }
 

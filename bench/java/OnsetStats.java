@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: Apache-2.0
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+
+/**
+ * scripts/bench --onsets' table: one condition's rows, from each run's PLAN (OnsetTiming's or the
+ * C floor's) and the stand-in's STAMPS. A code's lateness is its write call's stamp minus its
+ * moment; every other write call to the port is a code, the ones between are the 0s.
+ *
+ * <pre>
+ *   OnsetStats CONDITION LABEL=PLAN:STAMPS[,PLAN:STAMPS...]...
+ * </pre>
+ * The first label is Tavlin's startPulseAt, judged against the label "plain loop" (c) and
+ * "C floor" (d): p99.9 at most 1.2 times the loop's plus 0.010 ms, the median within 0.005 ms.
+ */
+public final class OnsetStats {
+    private static final int PORT = 0x378;
+
+    private OnsetStats() {}
+
+    public static void main(String[] args) throws IOException {
+        Map<String, double[]> rows = new LinkedHashMap<>();
+        System.out.println("== " + args[0]);
+        System.out.printf(Locale.ROOT, "  %-24s %5s %8s %8s %8s %8s %10s %s%n", "method", "codes", "median", "p99", "p99.9", "max",
+                "cpu/pulse", "(ms)  x(c) median p99 p99.9 max | x(d) median p99 p99.9 max");
+        for (int a = 1; a < args.length; a++) {
+            int eq = args[a].indexOf('=');
+            rows.put(args[a].substring(0, eq), figures(args[a].substring(eq + 1)));
+        }
+        double[] c = rows.get("(c) plain loop"), d = rows.get("(d) C floor");
+        for (Map.Entry<String, double[]> e : rows.entrySet()) {
+            double[] f = e.getValue();
+            StringBuilder r = new StringBuilder(String.format(Locale.ROOT, "  %-24s %5.0f %8.4f %8.4f %8.4f %8.4f %10.3f ", e.getKey(), f[0],
+                    f[1], f[2], f[3], f[4], f[5]));
+            r.append("      ").append(ratios(f, c)).append(" | ").append(ratios(f, d));
+            System.out.println(r);
+        }
+        double[] t = rows.values().iterator().next();
+        if (c != null) {
+            boolean tail = t[3] <= 1.2 * c[3] + 0.010, median = t[1] <= c[1] + 0.005;
+            System.out.printf(Locale.ROOT, "  goal against (c): p99.9 %.4f <= 1.2 x %.4f + 0.010 = %.4f: %s; median %.4f <= %.4f + 0.005: %s%n",
+                    t[3], c[3], 1.2 * c[3] + 0.010, tail ? "met" : "NOT met", t[1], c[1], median ? "met" : "NOT met");
+        }
+    }
+
+    private static String ratios(double[] f, double[] base) {
+        if (base == null) return "  -     -     -     -  ";
+        StringBuilder s = new StringBuilder();
+        for (int i = 1; i <= 4; i++) s.append(String.format(Locale.ROOT, " %5.2f", f[i] / base[i]));
+        return s.toString();
+    }
+
+    /** codes, median, p99, p99.9, max (ms), CPU per pulse (ms) over the runs. */
+    private static double[] figures(String runs) throws IOException {
+        List<Long> late = new ArrayList<>();
+        long cpu = 0;
+        for (String run : runs.split(",")) {
+            String[] f = run.split(":");
+            List<Long> moments = new ArrayList<>();
+            for (String line : Files.readAllLines(Paths.get(f[0]), StandardCharsets.UTF_8)) {
+                if (line.startsWith("# cpu_ns ")) cpu += Long.parseLong(line.substring(9));
+                else if (line.startsWith("at ")) moments.add(Long.parseLong(line.substring(3)));
+            }
+            List<Long> codes = new ArrayList<>();
+            int n = 0;
+            for (String line : Files.readAllLines(Paths.get(f[1]), StandardCharsets.UTF_8)) {
+                String[] s = line.split(" ");
+                if (s[0].equals("overflow")) throw new IllegalStateException("the stand-in ran out of room for " + s[1] + " stamps");
+                if (Integer.parseInt(s[1]) == PORT && n++ % 2 == 0) codes.add(Long.parseLong(s[0]));
+            }
+            if (codes.size() != moments.size()) {
+                throw new IllegalStateException(codes.size() + " codes stamped for " + moments.size() + " frames in " + f[0]);
+            }
+            for (int i = 0; i < codes.size(); i++) late.add(codes.get(i) - moments.get(i));
+        }
+        long[] v = new long[late.size()];
+        for (int i = 0; i < v.length; i++) v[i] = late.get(i);
+        Arrays.sort(v);
+        int n = v.length;
+        double median = n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+        return new double[] {n, median / 1e6, rank(v, 0.99) / 1e6, rank(v, 0.999) / 1e6, v[n - 1] / 1e6, cpu / 1e6 / n};
+    }
+
+    private static long rank(long[] sorted, double q) {
+        return sorted[Math.max(0, (int) Math.ceil(q * sorted.length) - 1)];
+    }
+}
