@@ -68,6 +68,11 @@ session when writes would have no effect, and journal every write with its
 timing on request.
 
 Load it with: pkg load tavlin")
+# Its one maintainer script, a preinst that refuses to unpack over a tavlin that Octave's pkg
+# install put in the same folder (the tarball's pre_install.m refuses the other order). Strict
+# permissions give it the 0755 Debian wants, whatever the checkout's umask.
+set(CPACK_DEBIAN_OCTAVE_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/octave-tavlin/preinst")
+set(CPACK_DEBIAN_OCTAVE_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TavlinDebianStage.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/TavlinDebianCheck.cmake")
 include(CPack)

@@ -3,7 +3,8 @@
 # when running as root, otherwise by telling the user the single command to run.
 # Every name exists on Debian 12 and 13 alike; default-jdk-headless is 17 on 12 and 21 on 13.
 
-tavlin_build_packages=(cmake g++ make default-jdk-headless)
+# g++-multilib builds the 32-bit library too, so that the jar bundles both word sizes.
+tavlin_build_packages=(cmake g++ g++-multilib make default-jdk-headless)
 # The Debian package: CPack reads ELF files with file, and dpkg-dev's dpkg-shlibdeps writes its
 # Depends. The README's install names these and the build's, and a test holds it to them.
 tavlin_deb_packages=(dpkg-dev file)
@@ -13,11 +14,11 @@ tavlin_machine_packages=(qemu-system-x86 busybox-static dpkg apt xz-utils)
 # scripts/fresh-check: the pristine roots and the namespaces they run in.
 tavlin_fresh_packages=(debootstrap util-linux)
 # lintian checks the Debian package; maven and its two plugins build the offline consumer of the Maven artifacts, whose POM
-# xmllint (libxml2-utils) checks.
+# xmllint (libxml2-utils) checks; python3-mne reads report --amplifier's EEG files back, an independent reader.
 tavlin_test_packages=("${tavlin_build_packages[@]}" "${tavlin_machine_packages[@]}"
   "${tavlin_deb_packages[@]}"
-  libgtest-dev googletest g++-multilib libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin unzip debootstrap
-  lintian maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libxml2-utils)
+  libgtest-dev googletest libbenchmark-dev valgrind junit5 jq util-linux libcap2-bin unzip debootstrap
+  lintian maven libmaven-compiler-plugin-java libmaven-resources-plugin-java libxml2-utils python3-mne)
 
 # The line a user without root pastes to install PACKAGE...: a minimal Debian has su but no sudo,
 # and a machine that never ran apt-get update cannot find anything.

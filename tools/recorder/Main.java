@@ -10,6 +10,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
+import recorder.amplifier.AmpFile;
 import recorder.capture.Capture;
 import recorder.capture.StartMark;
 import recorder.model.JournalReader;
@@ -22,6 +23,8 @@ import recorder.report.Events;
 import recorder.report.Onsets;
 import recorder.report.Report;
 import recorder.report.Verdict;
+import recorder.verify.Simulated;
+import recorder.verify.Verify;
 import tavlin.internal.journal.JournalFormat;
 
 /**
@@ -34,6 +37,7 @@ public final class Main {
             usage: java -jar tavlin-recorder.jar record --start PORT [OPTION]... SOCKET...
                    java -jar tavlin-recorder.jar report [OPTION]... FILE...
                    java -jar tavlin-recorder.jar compare [OPTION]... RECORDING JOURNAL...
+                   java -jar tavlin-recorder.jar verify [OPTION]... AMPFILE JOURNAL...
                    java -jar tavlin-recorder.jar journal-format [FILE]
               record: connects to each of machine/run --record's sockets (@SOCKET@) and
                 stamps every byte with the host's monotonic clock as it arrives. The socket of
@@ -42,14 +46,21 @@ public final class Main {
                 tavlin.Port (first line @WORDS@ N, of version 1 to @VERSION@), told apart by that
                 first line; journals of one run together, both files where one ends \"# continued in FILE\".
               compare: each pulse's width by the journal and by the recorder, side by side.
+              verify: the amplifier's own file (BDF, EDF/EDF+, a BrainVision .vhdr or a CSV of
+                time_s,code lines, told by content) beside the session's journals: the clocks fitted,
+                and each pulse matched (with its latency against the fit), missing, extra, of the
+                wrong code, or outside the file.
               journal-format: the journal's format as name=value lines, to FILE or standard output.
             """.replace("@SOCKET@", Options.SOCKET_NAME).replace("@WORDS@", JournalFormat.WORDS)
             .replace("@VERSION@", String.valueOf(JournalFormat.VERSION));
     /** The installed tavlin-report's own lines, before report's options. */
     private static final String REPORT = """
             usage: tavlin-report [OPTION]... FILE...    (man tavlin-report)
+                   tavlin-report verify [OPTION]... AMPFILE JOURNAL...
               Says what an EEG recorder would log of each journal of tavlin.Port or recording FILE,
               and ends with a verdict that its exit status repeats. Journals of one run together.
+              verify: the amplifier's own file (BDF, EDF/EDF+, a BrainVision .vhdr or a CSV of
+                time_s,code lines, told by content) beside the session's journals.
             """;
     /** The options and report's exit statuses, which both usages end with. */
     private static final String OPTIONS = """
@@ -69,7 +80,15 @@ public final class Main {
               --csv FILE     writes the recording, one line per byte: time_ms,port,value
               --events FILE  writes every event as CSV, with what each rate makes of it
               --svg FILE     writes the picture: the events, what each rate logs, widths, gaps
+                             (verify: each pulse's verdict, the latencies and their course)
               --all          prints every event and problem, not the first few
+              --amplifier FILE  report: writes what an amplifier at the one --rate would record,
+                             as BDF, EDF+ or BrainVision by FILE's name (.bdf, .edf, .vhdr)
+              --channel LABEL   verify: the trigger signal (default: the first labelled Status,
+                             Trigger, TRIG or STI 014, ignoring case; EDF+'s annotations first)
+              --mask BITS    verify: the trigger bits, default 0xff, the 8 data lines
+              --port PORT    verify: the journal's port wired to the amplifier, where it has several
+              --responses    verify: BrainVision's Response markers count as codes too
               --quiet        prints no analysis
             report's exit status, the same with --quiet:
               0  fine: every marker sent is logged at every rate asked
@@ -84,6 +103,11 @@ public final class Main {
                  write may have taken effect; no marker was sent at all (in the records read); or
                  --late was asked of a recording or a journal of version 1, which record no moment
                  asked for
+            verify's exit status: 0 every pulse matched (within --late against the fit, where
+              given); 1 a file that cannot be read or is broken; 2 a bad command line; 3 problems:
+              missing, extra, wrong code, outside, later than --late, a journal not whole, or one
+              that claims a certain obstacle while the file holds its markers; 4 no evidence: no
+              trigger channel, annotations or marker, or markers that cannot be aligned unambiguously.
             """.replace("@LATE@", Trace.plain(Onsets.DEFAULT_LATE_NS));
     /** Who speaks: tavlin-report where the installed wrapper runs the recorder (its -D), else the recorder itself. */
     private static final String NAME = System.getProperty("tavlin.recorder.name", "tavlin-recorder");
@@ -102,7 +126,7 @@ public final class Main {
         try {
             int status = run(args);
             if (status != 0) System.exit(status);
-        } catch (Options.Usage e) {
+        } catch (Options.Usage | Verify.Usage e) {
             if (!e.getMessage().isEmpty()) System.err.println(NAME + ": " + e.getMessage());
             System.err.print(usage());
             System.exit(2);
@@ -139,6 +163,10 @@ public final class Main {
             return 0;
         }
         Options o = Options.parse(args);
+        if (mode.equals("verify")) {
+            return Verify.run(new Verify.Settings(Path.of(o.rest.get(0)), o.rest.subList(1, o.rest.size()).stream().map(Path::of).toList(),
+                    new AmpFile.Choice(o.channel, o.mask, o.responses), o.port, o.late, o.events, o.svg, o.all, o.quiet));
+        }
         Recording recording;
         if (mode.equals("record")) {
             recording = StartMark.of(Capture.collect(o.rest.stream().map(Path::of).toList(), Options::portOf, 120_000_000_000L), o.start);
@@ -154,6 +182,7 @@ public final class Main {
         boolean quiet = o.quiet, all = o.all;
         List<Double> rates = o.rates;
         if (csv != null) write(csv, recording.csv());
+        if (o.amplifier != null) Simulated.write(o.amplifier, recording, o.rates.get(o.rates.size() - 1), o.port);
         Compare.Pairing beside = null;
         if (!journals.isEmpty()) {
             if (recording.source == Recording.Source.JOURNAL) throw new IllegalArgumentException("--journal sets a journal beside a recording, and this is a journal itself");

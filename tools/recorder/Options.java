@@ -34,8 +34,9 @@ final class Options {
     final String mode;
     final List<Double> rates = new ArrayList<>(List.of(500.0, 1000.0, 2048.0));
     final List<String> rest = new ArrayList<>(), journals = new ArrayList<>();
-    String csv, svg, events;
-    int start = -1;
+    String csv, svg, events, amplifier, channel;
+    int start = -1, port = -1, mask = 0xFF, ratesGiven;
+    boolean responses;
     long hold = -1, late = -1;
     boolean quiet, all;
 
@@ -56,11 +57,19 @@ final class Options {
     /** The command line ARGS, every option and every socket's name checked. */
     static Options parse(String[] args) {
         if (args.length == 0) throw new Usage("");
-        if (!List.of("record", "report", "compare").contains(args[0])) throw new Usage("unknown command " + args[0]);
+        if (!List.of("record", "report", "compare", "verify").contains(args[0])) throw new Usage("unknown command " + args[0]);
         Options o = new Options(args[0]);
         for (int i = 1; i < args.length; i++) {
             switch (args[i]) {
-                case "--rate" -> o.rates.add(rate(value(args, ++i)));
+                case "--rate" -> {
+                    o.rates.add(rate(value(args, ++i)));
+                    o.ratesGiven++;
+                }
+                case "--amplifier" -> o.amplifier = output("--amplifier", value(args, ++i));
+                case "--channel" -> o.channel = value(args, ++i);
+                case "--mask" -> o.mask = mask(value(args, ++i));
+                case "--port" -> o.port = port("--port", value(args, ++i));
+                case "--responses" -> o.responses = true;
                 case "--hold" -> o.hold = millis("--hold", value(args, ++i), "a hold");
                 case "--late" -> o.late = millis("--late", value(args, ++i), "a bound on lateness");
                 case "--journal" -> o.journals.add(value(args, ++i));
@@ -81,10 +90,29 @@ final class Options {
             for (String socket : o.rest) portOf(Path.of(socket));
         } else if (o.mode.equals("compare") && o.rest.size() < 2) {
             throw new Usage("compare needs a recording and at least one journal");
+        } else if (o.mode.equals("verify") && o.rest.size() < 2) {
+            throw new Usage("verify needs the amplifier's file and at least one journal");
         } else if (o.rest.isEmpty()) {
             throw new Usage("report needs a recording or journal file");
         }
+        if (o.amplifier != null && (!o.mode.equals("report") || o.ratesGiven != 1)) {
+            throw new Usage("--amplifier " + o.amplifier + " simulates one amplifier: give report exactly one --rate, such as --rate 2048");
+        }
+        if (o.amplifier != null && !o.amplifier.toLowerCase(java.util.Locale.ROOT).matches(".*\\.(bdf|edf|vhdr)")) {
+            throw new Usage("--amplifier " + o.amplifier + ": name a .bdf, .edf or .vhdr file; its name says which format to write");
+        }
         return o;
+    }
+
+    /** The trigger bits to read: 1 to 0xffffff, in hex or decimal. */
+    private static int mask(String text) {
+        try {
+            int mask = Integer.decode(text);
+            if (mask > 0 && mask <= 0xFFFFFF) return mask;
+        } catch (NumberFormatException e) {
+            // said below
+        }
+        throw new Usage("--mask " + text + " is not a mask of trigger bits from 0x1 to 0xffffff, such as 0xff for the 8 data lines");
     }
 
     /** The port whose bytes come through SOCKET, which machine/run named for it. */

@@ -79,11 +79,12 @@ class JournalTest {
                 + "    stamping, not the pulse"), text);
         assertTrue(text.contains("  1 stood long by the guest's own clock too, up to 14.200 ms: the emulated PC stalled the guest\n"
                 + "    during the hold"), text);
-        assertTrue(text.contains("  by the guest's clock the pulses stood 0.078 ms beyond the hold at the median: the wait for the 0\n"), text);
+        // Both ends of the readings' bracket: the lower alone would read as exact.
+        assertTrue(text.contains("  by the guest's clock the pulses stood 0.078 to 0.080 ms beyond the hold at the median: the wait\n"), text);
         assertTrue(text.lines().allMatch(l -> l.length() <= Report.WIDTH), text);
         // Against a hold of 1 ms the same pulses overran by 4 ms, which no write's cost explains.
         String longer = Compare.text(fixtures(), 1_000_000, false).replaceAll("\n +", " ");
-        assertTrue(longer.contains("stood 4.078 ms beyond the hold at the median: more than the wait for the 0 and its write explain"
+        assertTrue(longer.contains("stood 4.078 to 4.080 ms beyond the hold at the median: more than the wait for the 0 and its write explain"
                 + " (tens of microseconds there, about 30 µs a write): the thread writing the 0 ran late"), longer);
         assertFalse(longer.contains("the wait for the 0 and its write, slow in the emulated PC"), longer);
     }

@@ -103,6 +103,11 @@ public final class Trace {
         return lo[index];
     }
 
+    /** The latest time of the byte numbered index: its lo where the source stamps once. */
+    public long latest(int index) {
+        return hi[index];
+    }
+
     /** The journal's kind of the byte numbered index, or null for a recording. */
     public String kind(int index) {
         return writeKinds == null ? null : writeKinds[index];

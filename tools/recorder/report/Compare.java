@@ -7,6 +7,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import recorder.model.Recording;
+import recorder.model.TimePairing;
 import recorder.model.Trace;
 import tavlin.internal.journal.JournalFormat;
 
@@ -48,22 +49,31 @@ public final class Compare {
 
     private Compare() {}
 
-    /** Pairs in order of values: a recorded byte the journal lacks (a raw ParallelTavlin write, another program) is skipped. */
+    /**
+     * Pairs each port's recorded bytes with the journal's writes by time (TimePairing, the fit that
+     * verify uses too), so that a byte lost or added anywhere costs its own pair only; a recorded
+     * byte the journal lacks (a raw ParallelTavlin write, another program) stays unpaired.
+     */
     public static Pairing pair(Recording recording, Recording journal) {
         Pairing p = new Pairing(recording, journal);
         for (int port : recording.ports) {
             if (!journal.ports.contains(port)) continue;
             Trace r = recording.trace(port), j = journal.trace(port);
-            int[] to = new int[r.bytes()], back = new int[j.bytes()];
-            Arrays.fill(to, -1);
-            Arrays.fill(back, -1);
-            int k = 0;
-            for (int i = 0; i < r.bytes(); i++) {
-                if (k < j.bytes() && r.value(i) == j.value(k)) {
-                    to[i] = k;
-                    back[k++] = i;
-                }
+            long[] tj = new long[j.bytes()], spread = new long[j.bytes()], tr = new long[r.bytes()];
+            int[] vj = new int[j.bytes()], vr = new int[r.bytes()];
+            // A write is known only between its two readings: the first of a JVM's can span tens of ms.
+            for (int k = 0; k < tj.length; k++) {
+                spread[k] = (j.latest(k) - j.time(k)) / 2;
+                tj[k] = j.time(k) + spread[k];
+                vj[k] = j.value(k);
             }
+            for (int i = 0; i < tr.length; i++) {
+                tr[i] = r.time(i);
+                vr[i] = r.value(i);
+            }
+            // Two writes closer than the recorder's error may swap stamps; the pairing allows that much and the wait between them.
+            TimePairing.Result paired = TimePairing.pair(tj, spread, vj, tr, vr, Recording.RECORDER_ERROR_MAX_NS + 1_000_000, false, true);
+            int[] to = paired.toA(), back = paired.toB();
             Map<Integer, Trace.Run> runs = new HashMap<>();
             for (Trace.Run run : j.runs()) runs.put(run.index(), run);
             p.recorded.put(port, r);
@@ -163,10 +173,14 @@ public final class Compare {
                         : String.format("; %d differ%s by more: the recorder's stamping, not the pulse, since the recorder stamps a byte"
                                 + " when the host reads it, late when the host is busy", off, off == 1 ? "s" : "")));
         if (hold >= 0) {
-            long[] beyond = rows.stream().mapToLong(row -> row.journal().width() - hold).sorted().toArray();
-            double median = Report.median(beyond);
+            // The readings bracket each width: the least it stood, and the most. Both ends are said, since the least alone reads as exact.
+            double least = Report.median(rows.stream().mapToLong(row -> row.journal().width() - hold).sorted().toArray());
+            double most = Report.median(rows.stream().mapToLong(row -> row.journal().widthMax() - hold).sorted().toArray());
+            boolean exact = Trace.ms(least).equals(Trace.ms(most));
+            String cause = exact || (least > WRITE_AND_WAKE_NS) == (most > WRITE_AND_WAKE_NS) ? overrun(least)
+                    : overrun(least) + "; the readings allow up to " + Trace.ms(most) + " ms, which would be " + overrun(most);
             Report.para(out, "  ", String.format("by the guest's clock the pulse%s stood %s ms beyond the hold%s: %s", rows.size() == 1 ? "" : "s",
-                    Trace.ms(median), rows.size() == 1 ? "" : " at the median", overrun(median)));
+                    exact ? Trace.ms(least) : Trace.ms(least) + " to " + Trace.ms(most), rows.size() == 1 ? "" : " at the median", cause));
             List<Row> late = rows.stream().filter(row -> row.journal().width() > hold + Hold.LATE_NS).toList();
             if (!late.isEmpty()) {
                 Report.para(out, "  ", String.format("%d stood long by the guest's own clock too, up to %s ms: the emulated PC stalled the guest"
