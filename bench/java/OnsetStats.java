@@ -23,6 +23,8 @@ import java.util.Map;
  */
 public final class OnsetStats {
     private static final int PORT = 0x378;
+    /** The collections and storm rate of the runs last read, in words. */
+    private static String collectors = "", about = "";
 
     private OnsetStats() {}
 
@@ -34,6 +36,7 @@ public final class OnsetStats {
         for (int a = 1; a < args.length; a++) {
             int eq = args[a].indexOf('=');
             rows.put(args[a].substring(0, eq), figures(args[a].substring(eq + 1)));
+            if (a == 1) about = collectors;
         }
         double[] c = rows.get("(c) plain loop"), d = rows.get("(d) C floor");
         for (Map.Entry<String, double[]> e : rows.entrySet()) {
@@ -43,6 +46,7 @@ public final class OnsetStats {
             r.append("      ").append(ratios(f, c)).append(" | ").append(ratios(f, d));
             System.out.println(r);
         }
+        if (!about.isEmpty()) System.out.println("  in (a)'s JVMs:" + about);
         double[] t = rows.values().iterator().next();
         if (c != null) {
             boolean tail = t[3] <= 1.2 * c[3] + 0.010, median = t[1] <= c[1] + 0.005;
@@ -62,11 +66,20 @@ public final class OnsetStats {
     private static double[] figures(String runs) throws IOException {
         List<Long> late = new ArrayList<>();
         long cpu = 0;
+        Map<String, long[]> gc = new LinkedHashMap<>();
+        double storm = 0;
         for (String run : runs.split(",")) {
             String[] f = run.split(":");
             List<Long> moments = new ArrayList<>();
             for (String line : Files.readAllLines(Paths.get(f[0]), StandardCharsets.UTF_8)) {
                 if (line.startsWith("# cpu_ns ")) cpu += Long.parseLong(line.substring(9));
+                else if (line.startsWith("# storm_mb_s ")) storm = Math.max(storm, Double.parseDouble(line.substring(13)));
+                else if (line.startsWith("# gc ")) {
+                    String[] g = line.split(" ");
+                    long[] sum = gc.computeIfAbsent(g[2], k -> new long[2]);
+                    sum[0] += Long.parseLong(g[3]);
+                    sum[1] += Long.parseLong(g[4]);
+                }
                 else if (line.startsWith("at ")) moments.add(Long.parseLong(line.substring(3)));
             }
             List<Long> codes = new ArrayList<>();
@@ -81,6 +94,12 @@ public final class OnsetStats {
             }
             for (int i = 0; i < codes.size(); i++) late.add(codes.get(i) - moments.get(i));
         }
+        StringBuilder words = new StringBuilder();
+        if (storm > 0) words.append(String.format(Locale.ROOT, " storm up to %.0f MB/s;", storm));
+        for (Map.Entry<String, long[]> e : gc.entrySet()) {
+            words.append(' ').append(e.getKey()).append(' ').append(e.getValue()[0]).append(" collections, ").append(e.getValue()[1]).append(" ms;");
+        }
+        collectors = words.toString();
         long[] v = new long[late.size()];
         for (int i = 0; i < v.length; i++) v[i] = late.get(i);
         Arrays.sort(v);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 import java.io.IOException;
+import java.lang.management.GarbageCollectorMXBean;
 import java.lang.management.ManagementFactory;
 import java.lang.management.ThreadMXBean;
 import java.nio.charset.StandardCharsets;
@@ -26,8 +27,9 @@ import tavlin.Port;
  *   keep, none: a thread allocating 1 GB/s of 64 to 1024 B arrays, keeping 1 in 64 for about
  *   9 s (so that they reach the old generation and die there) or none
  * </pre>
- * PLAN gets one "at MOMENT" line per frame and "# cpu_ns N": the CPU time of the thread that
- * waits for the moments (tavlin-pulses for at and start, the loop's own for loop).
+ * PLAN gets one "at MOMENT" line per frame, "# cpu_ns N": the CPU time of the thread that waits
+ * for the moments (tavlin-pulses for at and start, the loop's own for loop), the storm's rate
+ * and each collector's count and time since the JVM began.
  */
 public final class OnsetTiming {
     private static final int PORT = 0x378;
@@ -35,8 +37,12 @@ public final class OnsetTiming {
     private static final double HOLD_MS = 5;
     private static final long HOLD = 5_000_000L;
     private static final long LOOP_LEAD = 1_000_000L;
+    private static final int WARM = 2_000;
+    /** Another port, so that the warm-up's writes are not taken for the frames'. */
+    private static final int WARM_PORT = 0x278;
     static volatile Object sink;
     private static volatile boolean stop;
+    private static volatile long stormBytes, stormStart;
 
     private OnsetTiming() {}
 
@@ -57,6 +63,7 @@ public final class OnsetTiming {
         } catch (IllegalStateException expected) {
             // Without CAP_SYS_RAWIO; the paths are made ready all the same.
         }
+        warm(method);
         ThreadMXBean threads = ManagementFactory.getThreadMXBean();
         long waiter = method.equals("loop") ? Thread.currentThread().getId() : pulsesThread();
         long cpu0 = waiter < 0 ? 0 : threads.getThreadCpuTime(waiter);
@@ -85,9 +92,36 @@ public final class OnsetTiming {
         long cpu = waiter < 0 ? 0 : threads.getThreadCpuTime(waiter) - cpu0;
         stop = true;
         if (method.equals("storm")) out.setLength(0);
-        out.insert(0, String.format(Locale.ROOT, "# cpu_ns %d%n# runtime %s %s%n", cpu, System.getProperty("java.vm.name"),
-                System.getProperty("java.runtime.version")));
+        StringBuilder head = new StringBuilder(String.format(Locale.ROOT, "# cpu_ns %d%n# runtime %s %s%n# storm_mb_s %.0f%n", cpu,
+                System.getProperty("java.vm.name"), System.getProperty("java.runtime.version"), stormBytes / 1e6 / ((System.nanoTime() - stormStart) / 1e9)));
+        for (GarbageCollectorMXBean b : ManagementFactory.getGarbageCollectorMXBeans()) {
+            head.append("# gc ").append(b.getName().replace(' ', '_')).append(' ').append(b.getCollectionCount()).append(' ')
+                    .append(b.getCollectionTime()).append('\n');
+        }
+        out.insert(0, head);
         Files.write(Paths.get(args[1]), out.toString().getBytes(StandardCharsets.UTF_8));
+    }
+
+    /**
+     * About a second of short pulses a tenth of a millisecond ahead, by the method's own means, so
+     * that the frames measure compiled code, as in a program some seconds into its session; the
+     * C floor needs none. On another port, whose writes the analysis leaves aside.
+     */
+    private static void warm(String method) {
+        for (int i = 0; i < WARM; i++) {
+            long at = System.nanoTime() + 100_000;
+            if (method.equals("at")) {
+                Port.startPulseAt(WARM_PORT, 1, 0.05, at);
+            } else if (method.equals("start")) {
+                Port.startPulse(WARM_PORT, 1, 0.05);
+            } else if (method.equals("loop")) {
+                loopUntil(at);
+                ParallelTavlin.WriteByte(WARM_PORT, 1);
+                loopUntil(at + 50_000);
+                ParallelTavlin.WriteByte(WARM_PORT, 0);
+            }
+            sleepUntil(at + 300_000);
+        }
     }
 
     private static long pulsesThread() {
@@ -114,6 +148,7 @@ public final class OnsetTiming {
         Object[] ring = new Object[1 << 18];
         int kept = 0;
         long x = 1, start = System.nanoTime(), bytes = 0;
+        stormStart = start;
         while (!stop) {
             for (long step = bytes + (1 << 20); bytes < step; ) {
                 x = x * 6364136223846793005L + 1442695040888963407L;
@@ -122,6 +157,7 @@ public final class OnsetTiming {
                 if (keep && (x >>> 58) == 0) ring[kept++ & (ring.length - 1)] = b;
                 else sink = b;
             }
+            stormBytes = bytes;
             long ahead = start + bytes - System.nanoTime(); // 1 byte a nanosecond
             if (ahead > 0) LockSupport.parkNanos(ahead);
         }
