@@ -61,6 +61,11 @@ public final class Holds {
      * @param wake read on every turn; true ends the wait
      */
     public static void waitUntil(boolean timed, long deadline, BooleanSupplier wake) {
+        await(timed, deadline, wake, null);
+    }
+
+    /** The one wait: with {@code measured} null, by SPIN_NANOS; else by its lead, which each park's end then feeds. */
+    private static void await(boolean timed, long deadline, BooleanSupplier wake, Waits measured) {
         Thread.interrupted();
         while (!wake.getAsBoolean()) {
             if (!timed) {
@@ -68,11 +73,17 @@ public final class Holds {
                 Thread.interrupted();
                 continue;
             }
-            long left = deadline - System.nanoTime();
+            long now = System.nanoTime();
+            long left = deadline - now;
             if (left <= 0) return;
-            if (left > SPIN_NANOS) {
-                LockSupport.parkNanos(left - SPIN_NANOS);
+            long lead = measured == null ? SPIN_NANOS : measured.lead();
+            if (left > lead) {
+                long asked = left - lead;
+                LockSupport.parkNanos(asked);
                 Thread.interrupted();
+                // An unpark or an early return says nothing of how late a park's end comes.
+                long late = System.nanoTime() - now - asked;
+                if (measured != null && late >= 0 && !wake.getAsBoolean()) measured.measured(late);
             }
         }
     }
@@ -91,7 +102,6 @@ public final class Holds {
         private final long[] recent = new long[RECENT];
         private int next;
         private long lead = SPIN_NANOS;
-        private long parks;
 
         Waits() {
             java.util.Arrays.fill(recent, SPIN_NANOS - MARGIN_NANOS);
@@ -102,37 +112,12 @@ public final class Holds {
             return FIXED_LEAD_NANOS > 0 ? FIXED_LEAD_NANOS : lead;
         }
 
-        /** How many timed parks have been measured. */
-        long parks() {
-            return parks;
-        }
-
         /** As {@link Holds#waitUntil}, with the measured lead. */
         void until(boolean timed, long deadline, BooleanSupplier wake) {
-            Thread.interrupted();
-            while (!wake.getAsBoolean()) {
-                if (!timed) {
-                    LockSupport.park();
-                    Thread.interrupted();
-                    continue;
-                }
-                long now = System.nanoTime();
-                long left = deadline - now;
-                if (left <= 0) return;
-                long lead = lead();
-                if (left > lead) {
-                    long asked = left - lead;
-                    LockSupport.parkNanos(asked);
-                    Thread.interrupted();
-                    // An unpark or an early return says nothing of how late a park's end comes.
-                    long late = System.nanoTime() - now - asked;
-                    if (late >= 0 && !wake.getAsBoolean()) measured(late);
-                }
-            }
+            await(timed, deadline, wake, this);
         }
 
         private void measured(long late) {
-            parks++;
             recent[next] = Math.min(late, SPIN_NANOS);
             next = (next + 1) % RECENT;
             long most = 0;
