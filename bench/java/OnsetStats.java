@@ -24,7 +24,9 @@ import java.util.Map;
 public final class OnsetStats {
     private static final int PORT = 0x378;
     /** The collections and storm rate of the runs last read, in words. */
-    private static String collectors = "", about = "";
+    private static String collectors = "", about = "", runMaxima = "";
+    /** Each method's runs' latest codes, ms: whether a tail is one run's or every run's. */
+    private static final Map<String, String> maxima = new LinkedHashMap<>();
 
     private OnsetStats() {}
 
@@ -36,6 +38,7 @@ public final class OnsetStats {
         for (int a = 1; a < args.length; a++) {
             int eq = args[a].indexOf('=');
             rows.put(args[a].substring(0, eq), figures(args[a].substring(eq + 1)));
+            maxima.put(args[a].substring(0, eq), runMaxima);
             if (a == 1) about = collectors;
         }
         double[] c = rows.get("(c) plain loop"), d = rows.get("(d) C floor");
@@ -43,7 +46,7 @@ public final class OnsetStats {
             double[] f = e.getValue();
             StringBuilder r = new StringBuilder(String.format(Locale.ROOT, "  %-24s %5.0f %8.4f %8.4f %8.4f %8.4f %10.3f ", e.getKey(), f[0],
                     f[1], f[2], f[3], f[4], f[5]));
-            r.append("      ").append(ratios(f, c)).append(" | ").append(ratios(f, d));
+            r.append("      ").append(ratios(f, c)).append(" | ").append(ratios(f, d)).append("   runs' max").append(maxima.get(e.getKey()));
             System.out.println(r);
         }
         if (!about.isEmpty()) System.out.println("  in (a)'s JVMs:" + about);
@@ -67,6 +70,7 @@ public final class OnsetStats {
         List<Long> late = new ArrayList<>();
         long cpu = 0;
         Map<String, long[]> gc = new LinkedHashMap<>();
+        StringBuilder each = new StringBuilder();
         double storm = 0;
         for (String run : runs.split(",")) {
             String[] f = run.split(":");
@@ -92,7 +96,12 @@ public final class OnsetStats {
             if (codes.size() != moments.size()) {
                 throw new IllegalStateException(codes.size() + " codes stamped for " + moments.size() + " frames in " + f[0]);
             }
-            for (int i = 0; i < codes.size(); i++) late.add(codes.get(i) - moments.get(i));
+            long most = Long.MIN_VALUE;
+            for (int i = 0; i < codes.size(); i++) {
+                late.add(codes.get(i) - moments.get(i));
+                most = Math.max(most, codes.get(i) - moments.get(i));
+            }
+            each.append(String.format(Locale.ROOT, " %.3f", most / 1e6));
         }
         StringBuilder words = new StringBuilder();
         if (storm > 0) words.append(String.format(Locale.ROOT, " storm up to %.0f MB/s;", storm));
@@ -100,6 +109,7 @@ public final class OnsetStats {
             words.append(' ').append(e.getKey()).append(' ').append(e.getValue()[0]).append(" collections, ").append(e.getValue()[1]).append(" ms;");
         }
         collectors = words.toString();
+        runMaxima = each.toString();
         long[] v = new long[late.size()];
         for (int i = 0; i < v.length; i++) v[i] = late.get(i);
         Arrays.sort(v);
