@@ -25,7 +25,7 @@ import tavlin.Port;
  *             ParallelTavlin.WriteByte(port, code), and the same for its own 0 after the hold
  *     storm   nothing but the storm, beside the C floor
  *   keep, none: a thread allocating 1 GB/s of 64 to 1024 B arrays, keeping 1 in 64 for about
- *   9 s (so that they reach the old generation and die there) or none
+ *   about 4.5 s (so that they reach the old generation and die there) or none
  * </pre>
  * PLAN gets one "at MOMENT" line per frame, "# cpu_ns N": the CPU time of the thread that waits
  * for the moments (tavlin-pulses for at and start, the loop's own for loop), the storm's rate
@@ -145,7 +145,7 @@ public final class OnsetTiming {
 
     /** 1 GB/s in steps of 1 MB, each step paced to the clock. */
     private static void storm(boolean keep) {
-        Object[] ring = new Object[1 << 18];
+        Object[] ring = new Object[1 << 17];
         int kept = 0;
         long x = 1, start = System.nanoTime(), bytes = 0;
         stormStart = start;

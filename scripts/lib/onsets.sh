@@ -9,17 +9,19 @@ source "$root/scripts/lib/timing.sh"
 
 # Each condition: name|Java|JVM flags|load (idle, spin, fifo)|storm (keep, none, or empty)|methods.
 # at1ms is startPulseAt with the lead fixed at the millisecond every wait once spun, for comparison.
+# The storms' heap is 256 MB, so that the kept arrays fill the old generation within a run of
+# seconds, as a larger heap fills in a session of minutes.
 onset_conditions=(
   "idle, Java 17 default (G1)|17||idle||at loop floor start at1ms"
-  "idle, Java 8 default (Parallel)|8||idle||at loop floor start at1ms"
-  "one spinner per processor, Java 17|17||spin||at loop floor start at1ms"
+  "idle, Java 8 default (Parallel)|8||idle||at loop floor start"
+  "one spinner per processor, Java 17|17||spin||at loop floor start"
   "the same, SCHED_FIFO (chrt -f 10)|17||fifo||at loop floor start at1ms"
-  "storm keeping 1 in 64, Java 17 G1|17|-XX:+UseG1GC -Xmx1g|idle|keep|at loop floor start"
-  "storm keeping 1 in 64, Java 17 ZGC|17|-XX:+UseZGC -Xmx1g|idle|keep|at loop floor start"
-  "storm keeping 1 in 64, Java 8 Parallel|8|-XX:+UseParallelGC -Xmx1g|idle|keep|at loop floor start"
-  "storm keeping 1 in 64, Java 8 G1|8|-XX:+UseG1GC -Xmx1g|idle|keep|at loop floor start"
-  "storm keeping nothing, Java 8 Parallel|8|-XX:+UseParallelGC -Xmx1g|idle|none|at loop floor start"
-  "storm keeping nothing, Java 8 G1|8|-XX:+UseG1GC -Xmx1g|idle|none|at loop floor start"
+  "storm keeping 1 in 64, Java 17 G1|17|-XX:+UseG1GC -Xmx256m|idle|keep|at loop floor start"
+  "storm keeping 1 in 64, Java 17 ZGC|17|-XX:+UseZGC -Xmx256m|idle|keep|at loop floor start"
+  "storm keeping 1 in 64, Java 8 Parallel|8|-XX:+UseParallelGC -Xmx256m|idle|keep|at loop floor start"
+  "storm keeping 1 in 64, Java 8 G1|8|-XX:+UseG1GC -Xmx256m|idle|keep|at loop floor start"
+  "storm keeping nothing, Java 8 Parallel|8|-XX:+UseParallelGC -Xmx256m|idle|none|at loop floor start"
+  "storm keeping nothing, Java 8 G1|8|-XX:+UseG1GC -Xmx256m|idle|none|at loop floor start"
 )
 declare -A onset_labels=([at]="(a) startPulseAt" [loop]="(c) plain loop" [floor]="(d) C floor"
   [start]="(b) startPulse" [at1ms]="(a) with the 1 ms lead")
