@@ -24,7 +24,9 @@ import java.util.Map;
 public final class OnsetStats {
     private static final int PORT = 0x378;
     /** The collections and storm rate of the runs last read, in words. */
-    private static String collectors = "", about = "", runMaxima = "";
+    private static String collectors = "", about = "", runMaxima = "", lastTrials = "";
+    /** Each run's last trial, its code a frame ahead of main's return, which the shutdown hook writes. */
+    private static final StringBuilder exits = new StringBuilder();
     /** Each method's runs' latest codes, ms: whether a tail is one run's or every run's. */
     private static final Map<String, String> maxima = new LinkedHashMap<>();
 
@@ -39,7 +41,11 @@ public final class OnsetStats {
             int eq = args[a].indexOf('=');
             rows.put(args[a].substring(0, eq), figures(args[a].substring(eq + 1)));
             maxima.put(args[a].substring(0, eq), runMaxima);
-            if (a == 1) about = collectors;
+            if (a == 1) {
+                about = collectors;
+                lastTrials = exits.toString();
+            }
+            exits.setLength(0);
         }
         double[] c = rows.get("(c) plain loop"), d = rows.get("(d) C floor");
         for (Map.Entry<String, double[]> e : rows.entrySet()) {
@@ -50,6 +56,7 @@ public final class OnsetStats {
             System.out.println(r);
         }
         if (!about.isEmpty()) System.out.println("  in (a)'s JVMs:" + about);
+        if (!lastTrials.isEmpty()) System.out.println("  (a)'s last trial, written by the shutdown hook, ms:" + lastTrials);
         double[] t = rows.values().iterator().next();
         if (c != null) {
             boolean tail = t[3] <= 1.2 * c[3] + 0.010, median = t[1] <= c[1] + 0.005;
@@ -75,6 +82,7 @@ public final class OnsetStats {
         for (String run : runs.split(",")) {
             String[] f = run.split(":");
             List<Long> moments = new ArrayList<>();
+            long exit = 0;
             for (String line : Files.readAllLines(Paths.get(f[0]), StandardCharsets.UTF_8)) {
                 if (line.startsWith("# cpu_ns ")) cpu += Long.parseLong(line.substring(9));
                 else if (line.startsWith("# storm_mb_s ")) storm = Math.max(storm, Double.parseDouble(line.substring(13)));
@@ -85,13 +93,21 @@ public final class OnsetStats {
                     sum[1] += Long.parseLong(g[4]);
                 }
                 else if (line.startsWith("at ")) moments.add(Long.parseLong(line.substring(3)));
+                else if (line.startsWith("exit ")) exit = Long.parseLong(line.substring(5));
             }
-            List<Long> codes = new ArrayList<>();
+            List<Long> codes = new ArrayList<>(), zeros = new ArrayList<>();
             int n = 0;
             for (String line : Files.readAllLines(Paths.get(f[1]), StandardCharsets.UTF_8)) {
                 String[] s = line.split(" ");
                 if (s[0].equals("overflow")) throw new IllegalStateException("the stand-in ran out of room for " + s[1] + " stamps");
-                if (Integer.parseInt(s[1]) == PORT && n++ % 2 == 0) codes.add(Long.parseLong(s[0]));
+                if (Integer.parseInt(s[1]) == PORT) (n++ % 2 == 0 ? codes : zeros).add(Long.parseLong(s[0]));
+            }
+            if (zeros.size() != codes.size()) throw new IllegalStateException("the last code has no 0 in " + f[1]);
+            if (exit != 0 && codes.size() == moments.size() + 1) {
+                int last = codes.size() - 1;
+                exits.append(String.format(Locale.ROOT, " %.3f late, %.3f wide;", (codes.get(last) - exit) / 1e6,
+                        (zeros.get(last) - codes.get(last)) / 1e6));
+                codes.remove(last);
             }
             if (codes.size() != moments.size()) {
                 throw new IllegalStateException(codes.size() + " codes stamped for " + moments.size() + " frames in " + f[0]);

@@ -14,8 +14,10 @@ import tavlin.Port;
  * scripts/bench --onsets, in a JVM whose ioperm is the stand-in that stamps each call and
  * refuses (bench/native/ioperm_stamp.cpp): a 60 Hz frame loop that asks, right after each flip,
  * for a 5 ms pulse at the next flip, one method per JVM. A code's lateness is its write call's
- * stamp minus the moment asked for (OnsetStats reads them). Java 8 class files, so that the JVM
- * root's Java 8 runs it.
+ * stamp minus the moment asked for (OnsetStats reads them). With at, main then returns right
+ * after one more startPulseAt a frame ahead, as a loop's last trial does: the shutdown hook
+ * writes it, and OnsetStats gives its lateness and how long it stood, to its 0. Java 8 class
+ * files, so that the JVM root's Java 8 runs it.
  *
  * <pre>
  *   OnsetTiming METHOD PLAN FRAMES [keep|none]
@@ -27,7 +29,7 @@ import tavlin.Port;
  *   keep, none: a thread allocating 1 GB/s of 64 to 1024 B arrays, keeping 1 in 64 for about
  *   about 4.5 s (so that they reach the old generation and die there) or none
  * </pre>
- * PLAN gets one "at MOMENT" line per frame, "# cpu_ns N": the CPU time of the thread that waits
+ * PLAN gets one "at MOMENT" line per frame, "exit MOMENT" for the last trial's, "# cpu_ns N": the CPU time of the thread that waits
  * for the moments (tavlin-pulses for at and start, the loop's own for loop), the storm's rate
  * and each collector's count and time since the JVM began.
  */
@@ -99,7 +101,11 @@ public final class OnsetTiming {
                     .append(b.getCollectionTime()).append('\n');
         }
         out.insert(0, head);
+        // The last trial's marker, a frame ahead of main's return.
+        long last = System.nanoTime() + PERIOD;
+        if (method.equals("at")) out.append("exit ").append(last).append('\n');
         Files.write(Paths.get(args[1]), out.toString().getBytes(StandardCharsets.UTF_8));
+        if (method.equals("at")) Port.startPulseAt(PORT, 1, HOLD_MS, last);
     }
 
     /**

@@ -60,6 +60,9 @@ public final class Journal {
      * use of {@link Port}, this one takes over from it: that file ends with
      * {@code # continued in FILE}, and a line on standard error says so.
      *
+     * <p>An interrupt of the calling thread, before or during the call, neither cuts it short nor
+     * is lost: the thread is still interrupted when it returns.
+     *
      * @param file the file to make; its folder must exist, be no link, belong to this process's
      *     user, root or the user who ran sudo, and be writable by others only where it is sticky
      * @throws IllegalArgumentException if {@code file} is not a path, exists, is a link, or lies in
@@ -75,7 +78,9 @@ public final class Journal {
     /**
      * Stops the journal and writes out every record taken; does nothing where none is on. It
      * first waits for the pulses that stand or wait to write their 0s, for at most 1 s (the
-     * shutdown hook's limit), so that each code it recorded has its 0 in the file.
+     * shutdown hook's limit), so that each code it recorded has its 0 in the file. An interrupt
+     * of the calling thread, as an executor's {@code shutdownNow} or a cancelled task leaves it,
+     * cuts neither wait short and costs no record; the thread is still interrupted when it returns.
      *
      * @throws IllegalStateException if the journal failed or lost records, naming the file, the
      *     cause and how many; the records until then are in it

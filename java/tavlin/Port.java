@@ -112,7 +112,8 @@ public final class Port {
      *     nanoseconds; nothing is written then
      * @throws IllegalStateException if the JVM is shutting down: Tavlin's shutdown hook has begun,
      *     or could not be registered any more (the first pulse came from a shutdown hook), or the
-     *     hook began before this pulse's turn came; its code was not written then. Any other
+     *     hook began before this pulse's turn came and dropped it, its code and 0 not fitting
+     *     within the hook's 1 s; its code was not written then. Any other
      *     {@link Error} than {@link UnsatisfiedLinkError}, such as a {@link StackOverflowError}
      *     thrown by the write call itself, leaves it unknown whether the code went out: the 0 then
      *     follows after the hold, and the journal's {@code code} row tells; do not resend on it
@@ -152,9 +153,11 @@ public final class Port {
      * <p>{@code tavlin-pulses} is a daemon platform thread, one for all ports, started by
      * {@link #requireAccess(int)} or else by the first pulse, from the calling thread: on Linux a
      * new thread inherits its creator's capabilities, so it can write wherever that thread could.
-     * A shutdown hook lets the codes that stand run out their holds, for up to 1 s in all, and
-     * then writes 0 where one still stands; from its first moment it drops the queued pulses that
-     * have not started and refuses new ones, so that it never starts a pulse it could cut.
+     * A shutdown hook lets the codes that stand run out their holds, and writes the queued and
+     * scheduled pulses whose code and 0 both fit, for up to 1 s in all, then writes 0 where one
+     * still stands; from its first moment it refuses new pulses and drops the queued ones that
+     * would not fit, each with a line on standard error, so that it never starts a pulse it could
+     * cut.
      *
      * @param port the I/O port address, 0 to 0xFFFF
      * @param code the trigger code, 1 to 255: 0 would be no pulse, and a larger code would lose
@@ -162,7 +165,8 @@ public final class Port {
      * @param hold how long the code stands, in milliseconds: from 0 to about 9.2e12 (2^63
      *     nanoseconds); fractions count, 0.5 is half a millisecond
      * @return the onset by {@link System#nanoTime()}: just after the code's write returned, or
-     *     where the pulse was queued, the earliest time it can be written
+     *     where the pulse was queued, the earliest time it can be written; behind holds that reach
+     *     past what a long can count, {@link Long#MAX_VALUE}, never a wrapped negative value
      * @throws IllegalArgumentException if {@code port} is outside 0 to 0xFFFF, {@code code}
      *     outside 1 to 255, or {@code hold} negative, NaN, infinite or longer than 2^63
      *     nanoseconds; nothing is written then
@@ -221,18 +225,21 @@ public final class Port {
      * while a scheduled pulse waits for its moment blocks until that moment plus the hold.
      * Writes to other ports do not wait.</li>
      * </ul>
-     * The shutdown hook drops a scheduled pulse that has not started when it begins, as it drops
-     * every queued one.
+     * The shutdown hook writes a scheduled pulse whose code and 0 fit within its limit, 1 s, and
+     * drops one that would not, as it does every queued one.
      *
      * @param port the I/O port address, 0 to 0xFFFF
      * @param code the trigger code, 1 to 255, as for {@link #startPulse(int, int, double)}
      * @param hold how long the code stands, in milliseconds: from 0 to about 9.2e12 (2^63
      *     nanoseconds); fractions count
-     * @param atNanos the moment, by {@link System#nanoTime()}: any moment in the past, or up to
-     *     {@link #MAX_AHEAD_NANOS} (one hour) ahead of the call
+     * @param atNanos the moment, by {@link System#nanoTime()}: any moment in the past, down to
+     *     {@link Long#MIN_VALUE}, which is written at once (a moment more than an hour past is
+     *     journalled as one hour past), or up to {@link #MAX_AHEAD_NANOS} (one hour) ahead of the
+     *     call
      * @return the onset it can promise, by {@link System#nanoTime()}: where the code was written
      *     at once, the moment just after its write returned; else the earliest the code can be
-     *     written, which is {@code atNanos} where the order allows it and later where it does not.
+     *     written, which is {@code atNanos} where the order allows it and later where it does not,
+     *     at most {@link Long#MAX_VALUE}.
      *     The real onset follows within the time {@code tavlin-pulses} takes to run, a few
      *     microseconds on a free processor; the journal's {@code code} row holds it
      * @throws IllegalArgumentException if {@code port} is outside 0 to 0xFFFF, {@code code}
@@ -245,7 +252,11 @@ public final class Port {
      *     written then
      */
     public static long startPulseAt(int port, int code, double hold, long atNanos) {
-        long ahead = atNanos - System.nanoTime();
+        long now = System.nanoTime();
+        long ahead = atNanos - now;
+        // Where the difference wraps, its true sign is the order of the two: Long.MIN_VALUE is
+        // long past, not 2562047 hours ahead.
+        if (((atNanos ^ now) & (atNanos ^ ahead)) < 0) ahead = atNanos < now ? Long.MIN_VALUE : Long.MAX_VALUE;
         checkPort(port);
         checkCode(code);
         long nanos = holdNanos("startPulseAt", hold);
@@ -254,7 +265,9 @@ public final class Port {
                     + " System.nanoTime(), more than the hour it takes; pass a moment on System.nanoTime()'s clock, the clock of"
                     + " the onsets Port returns (docs/triggers.md shows how to map a frame's flip time to it)", atNanos, ahead / 3.6e12));
         }
-        return Pulses.shared().pulseAt(port, code, nanos, atNanos);
+        // A moment more than an hour past is on another clock, or a placeholder; it is taken as an
+        // hour past, so that the order's comparisons never wrap and the journal still shows it late.
+        return Pulses.shared().pulseAt(port, code, nanos, ahead < -MAX_AHEAD_NANOS ? now - MAX_AHEAD_NANOS : atNanos);
     }
 
     /**

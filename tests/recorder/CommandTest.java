@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -82,6 +83,25 @@ class CommandTest {
         try (Stream<Path> left = Files.list(dir)) {
             assertEquals(List.of("bom.csv"), left.map(f -> f.getFileName().toString()).toList(), "nothing written on a failure");
         }
+    }
+
+    /**
+     * An Error, here the heap running out on a file of 64 MiB without a line break, is one line
+     * and status 1, as any other failure, never a trace.
+     */
+    @Test
+    void anErrorIsOneLine(@TempDir Path dir) throws Exception {
+        Path big = dir.resolve("big.csv");
+        try (RandomAccessFile f = new RandomAccessFile(big.toFile(), "rw")) {
+            f.setLength(64L << 20);
+        }
+        List<String> args = command("report " + big, dir);
+        args.add(1, "-Xmx32m");
+        Process p = new ProcessBuilder(args).redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
+        String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(1, p.waitFor(), err);
+        assertEquals(1, err.lines().count(), err);
+        assertTrue(err.startsWith("tavlin-recorder: ") && !err.contains("\tat "), err);
     }
 
     /** report's status for a script: 0 fine, 3 problems, 4 no evidence; the text's last line says the same. */

@@ -17,6 +17,9 @@
 % Evidence
 %   lpt.journal     - Journal every write to a CSV file, or stop journalling.
 %
-% Types, install and the MATLAB/Octave facts: docs/matlab-octave.md.
+% In Octave, type help lpt.Contents for this text: Octave answers help lpt with "'lpt' is not
+% documented" for any package folder, Contents.m or not.
+% Types, install and the MATLAB/Octave facts: docs/matlab-octave.md. The toolbox needs MATLAB's
+% Java: it cannot work under matlab -nojvm.
 
 % SPDX-License-Identifier: Apache-2.0

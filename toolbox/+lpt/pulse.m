@@ -11,8 +11,7 @@ function onset = pulse(port, code, ms, varargin)
 %          millisecond.
 %   ONSET  when the code was written: seconds on the JVM's System.nanoTime() clock, taken just
 %          after the write. That clock is not tic/toc's; compare onsets with each other and
-%          with the journal (LPT.JOURNAL). The nanoseconds come as a double, exact to the
-%          nanosecond up to 2^53 ns (104 days) of that clock.
+%          with the journal (LPT.JOURNAL). Seconds as a double: LPT.NOW says how fine.
 %
 %   Example:
 %     lpt.require(0x378);                % once, before the first trial

@@ -4,7 +4,6 @@ package recorder;
 import java.io.FileDescriptor;
 import java.io.IOException;
 import java.io.UncheckedIOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -25,6 +24,7 @@ import recorder.report.Report;
 import recorder.report.Verdict;
 import recorder.verify.Simulated;
 import recorder.verify.Verify;
+import tavlin.files.OutputFile;
 import tavlin.internal.journal.JournalFormat;
 
 /**
@@ -92,7 +92,8 @@ public final class Main {
               --quiet        prints no analysis
             report's exit status, the same with --quiet:
               0  fine: every marker sent is logged at every rate asked
-              1  a file could not be read or written;  2  a bad command line
+              1  a file could not be read or written, or any other error, the heap run out
+                 among them: one line, never a trace;  2  a bad command line
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
                  written again with no reset, a journal's pulse was cut before its own hold ended
                  or stood shorter than --hold, a pulse asked for was dropped or refused at the JVM's
@@ -139,12 +140,30 @@ public final class Main {
         } catch (InterruptedException e) {
             System.err.println(NAME + ": interrupted");
             System.exit(1);
-        } catch (RuntimeException e) {
-            StackTraceElement[] at = e.getStackTrace();
-            System.err.println(NAME + ": internal error, please report it: " + e
-                    + (at.length > 0 ? " at " + at[0] : ""));
-            System.exit(1);
+        } catch (RuntimeException | Error e) {
+            // An Error too, such as OutOfMemoryError: one line and status 1, never a trace, even
+            // where the line itself cannot be printed.
+            try {
+                System.err.println(NAME + ": " + unexpected(e));
+            } finally {
+                System.exit(1);
+            }
         }
+    }
+
+    /**
+     * A throwable that no command expects, in one line: the JVM's memory or stack where it ran
+     * out of them, with the option that gives more, else where it was thrown, for a report.
+     */
+    static String unexpected(Throwable e) {
+        if (e instanceof OutOfMemoryError) {
+            long mib = Runtime.getRuntime().maxMemory() >> 20;
+            return "out of memory (" + e + ") with at most " + mib + " MiB of heap; give java more, such as"
+                    + " JAVA_TOOL_OPTIONS=-Xmx" + Math.max(2 * mib, 1024) + "m";
+        }
+        if (e instanceof StackOverflowError) return "out of stack (" + e + "); give java more, such as JAVA_TOOL_OPTIONS=-Xss16m";
+        StackTraceElement[] at = e.getStackTrace();
+        return "internal error, please report it: " + e + (at.length > 0 ? " at " + at[0] : "");
     }
 
     /** Runs the command; returns report's verdict as its exit status (Verdict), 0 for the other commands. */
@@ -158,11 +177,14 @@ public final class Main {
         }
         if (mode.equals("journal-format")) {
             if (args.length > 2) throw new Options.Usage("journal-format takes at most a file");
-            if (args.length == 2) write(Options.output("journal-format", args[1]), JournalFormat.describe());
+            if (args.length == 2) write("journal-format", Options.output("journal-format", args[1]), JournalFormat.describe());
             else System.out.print(JournalFormat.describe());
             return 0;
         }
         Options o = Options.parse(args);
+        // Refused before a recording is made or read, not after: the rule of tavlin.files.
+        for (String[] out : new String[][] {{"--csv", o.csv}, {"--svg", o.svg}, {"--events", o.events}, {"--amplifier", o.amplifier}})
+            if (out[1] != null) OutputFile.check(out[0], out[1]);
         if (mode.equals("verify")) {
             return Verify.run(new Verify.Settings(Path.of(o.rest.get(0)), o.rest.subList(1, o.rest.size()).stream().map(Path::of).toList(),
                     new AmpFile.Choice(o.channel, o.mask, o.responses), o.port, o.late, o.events, o.svg, o.all, o.quiet));
@@ -181,7 +203,7 @@ public final class Main {
         long hold = o.hold, late = o.late;
         boolean quiet = o.quiet, all = o.all;
         List<Double> rates = o.rates;
-        if (csv != null) write(csv, recording.csv());
+        if (csv != null) write("--csv", csv, recording.csv());
         if (o.amplifier != null) Simulated.write(o.amplifier, recording, o.rates.get(o.rates.size() - 1), o.port);
         Compare.Pairing beside = null;
         if (!journals.isEmpty()) {
@@ -192,8 +214,8 @@ public final class Main {
         }
         Report.Settings settings = new Report.Settings(rates, hold, all, late);
         Verdict verdict = Verdict.of(recording, settings);
-        if (events != null) write(events, Events.csv(recording, settings.rates(), beside));
-        if (svg != null) write(svg, Plot.svg(recording, settings, verdict));
+        if (events != null) write("--events", events, Events.csv(recording, settings.rates(), beside));
+        if (svg != null) write("--svg", svg, Plot.svg(recording, settings, verdict));
         // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
         int status = mode.equals("report") ? verdict.status : 0;
         if (quiet) return status;
@@ -232,11 +254,11 @@ public final class Main {
         return files;
     }
 
-    private static void write(String file, String text) {
+    private static void write(String what, String file, String text) {
         try {
-            Files.writeString(Path.of(file), text, StandardCharsets.UTF_8);
+            OutputFile.write(what, file, text);
         } catch (IOException e) {
-            throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
+            throw new UncheckedIOException(e.getMessage(), e);
         }
     }
 }

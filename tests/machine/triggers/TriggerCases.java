@@ -88,9 +88,12 @@ public final class TriggerCases {
     /** When main called System.exit or returned, by System.nanoTime; 0 until then. */
     private static volatile long ending;
 
-    /** How many pulses the exit case queues behind its standing one, codes code + 1 on, and their hold. */
+    /**
+     * How many pulses the exit case queues behind its standing one, codes code + 1 on, and their
+     * hold: longer than the shutdown hook's limit, so that none fits however late the exit comes.
+     */
     private static final int QUEUED = 3;
-    private static final double QUEUED_HOLD_MS = 400;
+    private static final double QUEUED_HOLD_MS = 1500;
 
     /**
      * A pulse, with QUEUED more behind it, then the JVM ends in the middle of its hold:

@@ -39,7 +39,7 @@ public final class TriggerVerdict {
     private static final double EXIT_MARGIN_MS = 500;
     /** The pulses each exit case queues behind its standing one: codes code + 1 on, each of this hold. */
     private static final int QUEUED = 3;
-    private static final double QUEUED_HOLD_MS = 400;
+    private static final double QUEUED_HOLD_MS = 1500;
     /** The require case's pulses after requireAccess: codes 1 to 10, each of this hold. */
     private static final int TRIALS = 10;
     private static final double TRIAL_HOLD_MS = 2;

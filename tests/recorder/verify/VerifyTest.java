@@ -267,7 +267,7 @@ class VerifyTest {
         Path vhdr = file(dir, "vhdr", sent);
         Files.writeString(vhdr, Files.readString(vhdr).replace("MarkerFile=amp.vmrk", "MarkerFile=../amp.vmrk"));
         assertTrue(assertThrows(IllegalArgumentException.class, () -> AmpFile.read(vhdr, PLAIN)).getMessage()
-                .contains("which is not in the header's folder"));
+                .contains("which is not a file in its own folder"));
         Path other = Files.writeString(dir.resolve("other.txt"), "hello\n");
         assertTrue(assertThrows(IllegalArgumentException.class, () -> AmpFile.read(other, PLAIN)).getMessage().startsWith(other + " is none of BDF"));
     }

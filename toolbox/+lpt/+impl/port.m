@@ -35,17 +35,27 @@ end
 
 function neverSafe(fn, p)
 % The ports that are never a trigger port, refused as the command line refuses them without
-% --any-port: a write there can mask interrupts, stop the timer, reset the PC or reconfigure PCI.
+% --any-port: a write there can mask interrupts, stop the timer, steer DMA, reach a disk, run
+% firmware code, reset the PC or reconfigure PCI.
 % Each row: first and last port, in hex, and what sits there. A copy of the rows of
 % packaging/never-safe-ports.tsv, kept here so that a port is refused before Java is reached;
 % build.never_safe fails where the two differ.
 ranges = {
+  '00',  '0F',  'the first DMA controller'
   '20',  '21',  'the interrupt controller'
   '40',  '43',  'the interval timer'
   '60',  '60',  'the keyboard controller''s data port'
   '64',  '64',  'the keyboard controller, whose command 0xFE resets the PC'
   '70',  '71',  'the CMOS memory and real-time clock'
+  '81',  '8F',  'the DMA page registers'
   '92',  '92',  'the fast A20 and reset port'
+  'A0',  'A1',  'the second interrupt controller'
+  'B2',  'B3',  'the SMI command port, where a write runs firmware code'
+  'C0',  'DF',  'the second DMA controller'
+  '170', '177', 'the second ATA disk controller'
+  '1F0', '1F7', 'the ATA disk controller'
+  '376', '376', 'the second ATA disk controller''s control register'
+  '3F6', '3F6', 'the ATA disk controller''s control register'
   'CF8', 'CFF', 'PCI configuration, where 0xCF9 resets the PC'};
 for i = 1:size(ranges, 1)
   if p >= hex2dec(ranges{i, 1}) && p <= hex2dec(ranges{i, 2})

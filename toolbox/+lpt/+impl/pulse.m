@@ -6,7 +6,7 @@ function onset = pulse(fn, method, port, code, ms, args, when)
 % the last; a blocking pulse has written its 0 by the time it returns.
 
 % SPDX-License-Identifier: Apache-2.0
-opts = lpt.impl.options(fn, args);
+opts = lpt.impl.options(fn, args, nargin > 6);
 p = lpt.impl.port(fn, port, opts.anyPort);
 c = lpt.impl.byte(fn, 'code', code, 1);
 holdMs = lpt.impl.hold(fn, ms);
@@ -14,7 +14,7 @@ extra = {};
 id = 'lpt:hold';
 if nargin > 6
   % A moment too far ahead is the one refusal tavlin.Port adds: the hold is checked here.
-  extra = {lpt.impl.when(fn, when)};
+  extra = {lpt.impl.when(fn, when, opts.clock)};
   id = 'lpt:when';
 end
 if ~strcmp(method, 'pulse')

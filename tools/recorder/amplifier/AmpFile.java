@@ -7,11 +7,13 @@ import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardOpenOption;
 import java.util.List;
+import tavlin.files.InputFile;
 
 /** An amplifier's file, its format told by its content, never by its name. */
 public final class AmpFile {
+    /** What the file given should be, for tavlin.files' errors, which quote nothing from it. */
+    static final String EXPECTED = "an amplifier's file (BDF, EDF, a BrainVision header or a time_s,code CSV)";
     /**
      * What to read: channel, the trigger signal's label (null: the first labelled as a trigger);
      * mask, the trigger bits (the 8 data lines by default); responses, whether BrainVision's
@@ -32,7 +34,8 @@ public final class AmpFile {
      */
     public static Markers read(Path file, Choice choice) throws IOException {
         if (Files.isDirectory(file)) throw new IllegalArgumentException(file + " is a folder; name the amplifier's file in it");
-        try (FileChannel in = FileChannel.open(file, StandardOpenOption.READ)) {
+        try (InputFile opened = InputFile.open(file, EXPECTED)) {
+            FileChannel in = opened.channel();
             ByteBuffer start = ByteBuffer.allocate(256);
             while (start.hasRemaining() && in.read(start, start.position()) > 0) {
                 // a short read at the start of a file: read on until it ends
@@ -53,7 +56,8 @@ public final class AmpFile {
         }
     }
 
-    private static List<String> lines(Path file) throws IOException {
-        return Files.readAllLines(file, StandardCharsets.ISO_8859_1).stream().map(l -> l.replace("\u00EF\u00BB\u00BF", "")).toList();
+    /** A text file's lines, read by tavlin.files' opener: a regular file, each line bounded. */
+    static List<String> lines(Path file) throws IOException {
+        return new String(InputFile.readAll(file, EXPECTED), StandardCharsets.ISO_8859_1).lines().map(l -> l.replace("\u00EF\u00BB\u00BF", "")).toList();
     }
 }

@@ -11,6 +11,7 @@ import java.util.Locale;
 import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import tavlin.files.InputFile;
 
 /**
  * Brain Products' BrainVision: a header (.vhdr, INI-like) that names the data file and the
@@ -67,7 +68,7 @@ final class BrainVision {
             throw new IllegalArgumentException(header + " names the marker file " + markers.getFileName() + ", which is not in " + markers.getParent()
                     + ": copy the .vmrk beside its .vhdr");
         }
-        List<String> mk = Files.readAllLines(markers, java.nio.charset.StandardCharsets.ISO_8859_1);
+        List<String> mk = AmpFile.lines(markers);
         if (mk.isEmpty() || !isMarkers(mk.get(0).replace("\uFEFF", ""))) {
             throw new IllegalArgumentException(markers + " is not a BrainVision marker file (its first line is not 'Brain Vision Data Exchange"
                     + " Marker File ...')");
@@ -104,13 +105,7 @@ final class BrainVision {
     private static Path beside(Path header, Map<String, String> common, String key) {
         String name = common.get(key.toLowerCase(Locale.ROOT));
         if (name == null || name.isBlank()) throw new IllegalArgumentException(header + " names no " + key + " in [Common Infos]: the header is damaged");
-        Path folder = header.toAbsolutePath().normalize().getParent();
-        Path file = folder.resolve(name.trim()).normalize();
-        if (!folder.equals(file.getParent())) {
-            throw new IllegalArgumentException(header + " names its " + key + " '" + name.trim() + "', which is not in the header's folder " + folder
-                    + ": BrainVision's files lie side by side; copy it there and name it without a folder");
-        }
-        return file;
+        return InputFile.beside(header, name, "its " + key);
     }
 
     /** The keys (lowercase) and values of one [section]. */

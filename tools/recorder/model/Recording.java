@@ -107,7 +107,7 @@ public final class Recording {
         List<String> lines = text.lines();
         if (!lines.get(0).trim().equals(HEADER)) {
             throw new IllegalArgumentException(file + " is neither a recording (first line " + HEADER + ") nor a tavlin journal"
-                    + " (first line " + JournalFormat.MAGIC + "): its first line is '" + Text.clip(lines.get(0)) + "'");
+                    + " (first line " + JournalFormat.MAGIC + "), by its first line, which is not quoted here since the file may be any file");
         }
         List<Sample> samples = new ArrayList<>();
         List<Integer> ports = new ArrayList<>();

@@ -11,6 +11,7 @@ import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.List;
+import tavlin.files.InputFile;
 import tavlin.internal.journal.JournalFormat;
 
 /**
@@ -25,7 +26,7 @@ public record Text(Path file, List<String> lines, boolean ended) {
         if (Files.isDirectory(file)) throw new IllegalArgumentException(file + " is a folder, not a recording or a journal");
         byte[] bytes;
         try {
-            bytes = Files.readAllBytes(file);
+            bytes = InputFile.readAll(file, "a recording or a journal");
         } catch (IOException e) {
             throw new UncheckedIOException("cannot read " + file + ": " + why(e), e);
         }

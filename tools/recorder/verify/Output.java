@@ -3,27 +3,30 @@ package recorder.verify;
 
 import java.io.IOException;
 import java.io.UncheckedIOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import recorder.model.Text;
+import tavlin.files.OutputFile;
 
 /**
- * The one door verify's and report --amplifier's files leave by, so that all of them are
- * written alike: text through write, binary data (an EEG file) through open.
+ * The one door verify's and report --amplifier's files leave by: tavlin.files' writer, so that a
+ * privileged run writes through no link and over no other user's file, and an EEG file is whole
+ * or not there at all.
  */
 final class Output {
     private Output() {}
 
-    static void write(String file, String text) {
+    static void write(String what, String file, String text) {
         try {
-            Files.writeString(Path.of(file), text, StandardCharsets.UTF_8);
+            OutputFile.write(what, file, text);
         } catch (IOException e) {
             throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
         }
     }
 
-    static java.io.OutputStream open(Path file) throws IOException {
-        return Files.newOutputStream(file);
+    static void write(String what, String file, OutputFile.Body body) {
+        try {
+            OutputFile.write(what, file, body);
+        } catch (IOException e) {
+            throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
+        }
     }
 }

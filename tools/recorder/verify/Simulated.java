@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.verify;
 
-import java.io.IOException;
-import java.io.OutputStream;
-import java.io.UncheckedIOException;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Locale;
@@ -11,7 +8,6 @@ import recorder.amplifier.BrainVisionWriter;
 import recorder.amplifier.EdfWriter;
 import recorder.amplifier.Steps;
 import recorder.model.Recording;
-import recorder.model.Text;
 
 /**
  * report --amplifier: what an amplifier sampling at one rate would have recorded of a journal or
@@ -42,21 +38,14 @@ public final class Simulated {
         Steps steps = Steps.of(ns, values, hz, start, samples);
         Path path = Path.of(file);
         String name = path.getFileName().toString().toLowerCase(Locale.ROOT);
-        try {
-            if (name.endsWith(".vhdr")) {
-                Path[] beside = BrainVisionWriter.beside(path);
-                Output.write(file, BrainVisionWriter.header(path, steps));
-                Output.write(beside[0].toString(), BrainVisionWriter.markers(path, steps));
-                try (OutputStream out = Output.open(beside[1])) {
-                    BrainVisionWriter.data(out, steps);
-                }
-            } else {
-                try (OutputStream out = Output.open(path)) {
-                    EdfWriter.write(out, steps, name.endsWith(".bdf") ? EdfWriter.Kind.BDF : EdfWriter.Kind.EDF_ANNOTATIONS);
-                }
-            }
-        } catch (IOException e) {
-            throw new UncheckedIOException("cannot write " + file + ": " + Text.why(e), e);
+        if (name.endsWith(".vhdr")) {
+            Path[] beside = BrainVisionWriter.beside(path);
+            // The data and markers first, so that a header is never left naming files not there.
+            Output.write("--amplifier", beside[1].toString(), out -> BrainVisionWriter.data(out, steps));
+            Output.write("--amplifier", beside[0].toString(), BrainVisionWriter.markers(path, steps));
+            Output.write("--amplifier", file, BrainVisionWriter.header(path, steps));
+        } else {
+            Output.write("--amplifier", file, out -> EdfWriter.write(out, steps, name.endsWith(".bdf") ? EdfWriter.Kind.BDF : EdfWriter.Kind.EDF_ANNOTATIONS));
         }
     }
 }

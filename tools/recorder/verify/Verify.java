@@ -72,8 +72,8 @@ public final class Verify {
             return NO_EVIDENCE;
         }
         Result r = of(file, sent, s.lateNs());
-        if (s.events() != null) Output.write(s.events(), VerifyText.events(r));
-        if (s.svg() != null) Output.write(s.svg(), Picture.svg(r, s.file().getFileName().toString()));
+        if (s.events() != null) Output.write("--events", s.events(), VerifyText.events(r));
+        if (s.svg() != null) Output.write("--svg", s.svg(), Picture.svg(r, s.file().getFileName().toString()));
         if (!s.quiet()) System.out.print(VerifyText.text(r, s.file(), s.all(), s.lateNs()));
         return r.status();
     }

@@ -77,7 +77,15 @@ public final class Commands {
 
     /** The same, with the parallel ports that {@code finder} lists. */
     static int run(String[] args, PrintStream out, PrintStream err, PortFinder finder) {
-        Status status = command(args, out, err, finder);
+        Status status;
+        try {
+            status = command(args, out, err, finder);
+        } catch (RuntimeException | Error e) {
+            // Out of memory or stack, or a fault of Tavlin's own: one line, as the JVM's status 1
+            // for an uncaught throwable, never its trace.
+            err.println("tavlin: " + unexpected(e));
+            status = Status.REASON;
+        }
         // PrintStream swallows write errors; a status that claims output nobody could read lies.
         boolean outLost = out.checkError();
         boolean errLost = err.checkError();
@@ -252,5 +260,20 @@ public final class Commands {
                 .append("Exit status, for every command; where several apply, the highest:\n");
         for (Status s : Status.values()) sb.append("  ").append(s.code).append("  ").append(s.meaning).append('\n');
         return sb.substring(0, sb.length() - 1);
+    }
+
+    /**
+     * A throwable that no command expects, in one line: the JVM's memory or stack where it ran
+     * out of them, with the option that gives more, else where it was thrown, for a report.
+     */
+    static String unexpected(Throwable e) {
+        if (e instanceof OutOfMemoryError) {
+            long mib = Runtime.getRuntime().maxMemory() >> 20;
+            return "out of memory (" + e + ") with at most " + mib + " MiB of heap; give java more, such as -Xmx"
+                    + Math.max(2 * mib, 1024) + "m";
+        }
+        if (e instanceof StackOverflowError) return "out of stack (" + e + "); give java more, such as -Xss16m";
+        StackTraceElement[] at = e.getStackTrace();
+        return "internal error, please report it: " + e + (at.length > 0 ? " at " + at[0] : "");
     }
 }

@@ -7,6 +7,8 @@ import java.nio.channels.WritableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.concurrent.ConcurrentLinkedQueue;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicLongArray;
 import java.util.concurrent.locks.LockSupport;
@@ -77,9 +79,24 @@ final class JournalBuffer implements Writes.Sink {
     private final ConcurrentLinkedQueue<Object[]> notes = new ConcurrentLinkedQueue<>();
     /** The first sequence number not yet written to the file. */
     private volatile long flushed;
+    /** Counted down once the header is in the file, or could not be written ({@link #headerFailure}). */
+    private final CountDownLatch headerWritten = new CountDownLatch(1);
+    private volatile Throwable headerFailure;
+    /** What {@link #close} asks to go before the count of the lost: a comment, or null. */
+    private volatile String lastLine;
+    /** Why the file is not whole, or null where it is: the spill thread's last word, set as it ends. */
+    private volatile String ending = "its thread ended before it wrote its last lines";
 
-    /** Spills into {@code channel}, which already holds the header, from its current position. */
-    JournalBuffer(Path file, FileChannel channel) throws IOException {
+    /**
+     * Writes {@code header} into {@code channel}, then spills after it; returns once the header is
+     * in the file. Every write to the file, the header and the last lines included, runs on the
+     * spill thread: a {@link FileChannel} closes itself when a thread that uses it is interrupted,
+     * and the program's threads are interrupted for their own reasons (an executor's
+     * {@code shutdownNow}, a cancelled task), which must never cost the journal a record.
+     *
+     * @throws IOException where the header could not be written; the caller closes the channel
+     */
+    JournalBuffer(Path file, FileChannel channel, byte[] header) throws IOException {
         this.file = file;
         this.spill = new SpillFile(channel, spillChannel.apply(channel));
         // lazySet, as record() publishes: the first use of each of an atomic array's access modes
@@ -87,9 +104,10 @@ final class JournalBuffer implements Writes.Sink {
         // rather than inside its pulse. The spill thread starts after, so it sees every slot free.
         for (int i = 0; i < CAPACITY; i++) published.lazySet(i, -1);
         published.get(0);
-        spiller = new Thread(this::spillLoop, "tavlin-journal");
+        spiller = new Thread(() -> run(header), "tavlin-journal");
         spiller.setDaemon(true);
         spiller.start();
+        awaitHeader();
     }
 
     @Override
@@ -156,22 +174,96 @@ final class JournalBuffer implements Writes.Sink {
     /**
      * Writes out every record taken before this call, then {@code lastLine} (a comment, or null),
      * and a last line counting the records lost where any were, and closes the file. Waits up to
-     * {@code millis} for writers still filling their slots.
+     * {@code millis} for the spill thread to do so, through interrupts, which the caller keeps.
      *
      * @return null where every record is in the file, else why not
      */
     String close(long millis, String lastLine) {
+        this.lastLine = lastLine;
         closing = true;
         LockSupport.unpark(spiller);
-        try {
-            spiller.join(millis);
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
+        if (!ended(millis)) {
+            // The thread still writes the last lines when it comes back, counting this failure.
+            fail(new IOException("the spill did not end within " + millis + " ms"));
+            return "the journal " + file + " is not whole: " + why(lost());
         }
-        if (spiller.isAlive()) fail(new IOException("the spill did not end within " + millis + " ms"));
+        String why = ending;
+        return why == null ? null : "the journal " + file + " is not whole: " + why;
+    }
+
+    /** Whether the spill thread ended within {@code millis}; an interrupt neither cuts the wait nor is lost. */
+    private boolean ended(long millis) {
+        long end = System.nanoTime() + millis * 1_000_000L;
+        boolean interrupted = false;
+        for (long left; spiller.isAlive() && (left = end - System.nanoTime()) > 0; ) {
+            try {
+                TimeUnit.NANOSECONDS.timedJoin(spiller, left);
+            } catch (InterruptedException e) {
+                interrupted = true;
+            }
+        }
+        if (interrupted) Thread.currentThread().interrupt();
+        return !spiller.isAlive();
+    }
+
+    /** Waits until the spill thread has written the header; throws where it could not. */
+    private void awaitHeader() throws IOException {
+        boolean interrupted = false;
+        while (true) {
+            try {
+                headerWritten.await();
+                break;
+            } catch (InterruptedException e) {
+                interrupted = true;
+            }
+        }
+        if (interrupted) Thread.currentThread().interrupt();
+        Throwable f = headerFailure;
+        if (f instanceof IOException) throw (IOException) f;
+        if (f instanceof RuntimeException) throw (RuntimeException) f;
+        if (f instanceof Error) throw (Error) f;
+    }
+
+    /**
+     * The spill thread: the header, the records until the close, then the last lines. Where the
+     * spill fails it waits for the close all the same, which writes the count of the lost.
+     */
+    private void run(byte[] header) {
+        try {
+            spill.header(header);
+        } catch (Throwable t) {
+            headerFailure = t;
+            return;
+        } finally {
+            headerWritten.countDown();
+        }
+        try {
+            spillLoop();
+        } catch (Throwable t) {
+            // IOException, an Error such as OutOfMemoryError, anything: the journal is closed,
+            // and no writer may wait for room that this thread will never make.
+            fail(t);
+        }
+        String why;
+        try {
+            while (!closing) LockSupport.park(this);
+            Thread.interrupted();
+            why = lastLines(lastLine);
+        } catch (Throwable t) {
+            why = "its last lines could not be written (" + t + ")";
+        }
+        ending = why;
+    }
+
+    /**
+     * Writes {@code lastLine} and the count of the lost after the last whole record, and closes
+     * the file; on the spill thread, once the spill has ended or failed and stopped.
+     *
+     * @return null where every record is in the file, else why not
+     */
+    private String lastLines(String lastLine) {
         String why = null;
         try {
-            // Only this thread touches the file now: the spill has ended, or failed and stopped.
             why = why(lost());
             if ((lastLine != null || why != null) && !spill.tail(tailText(lastLine, why))) {
                 // The disk is full: a few of the last records make room for the line that counts
@@ -195,7 +287,7 @@ final class JournalBuffer implements Writes.Sink {
                 if (why == null) why = "it could not be closed (" + e + ")";
             }
         }
-        return why == null ? null : "the journal " + file + " is not whole: " + why;
+        return why;
     }
 
     private String why(long lost) {
@@ -225,31 +317,28 @@ final class JournalBuffer implements Writes.Sink {
         }
     }
 
-    private void spillLoop() {
-        try {
-            while (true) {
-                boolean last = closing;
-                spill(last);
-                if (last) {
-                    // A writer that took the sink just before it was removed may still be in its
-                    // native call: give it time to record, and spill until no more come.
-                    long seen;
-                    do {
-                        seen = next.get();
-                        LockSupport.parkNanos(2_000_000L);
-                        spill(true);
-                    } while (next.get() != seen);
-                    spill.writeOut();
-                    return;
-                }
+    private void spillLoop() throws IOException {
+        while (true) {
+            // An interrupt meant for the program's threads (a ThreadGroup's) would close the file
+            // at this thread's next write; nothing interrupts it to stop it.
+            Thread.interrupted();
+            boolean last = closing;
+            spill(last);
+            if (last) {
+                // A writer that took the sink just before it was removed may still be in its
+                // native call: give it time to record, and spill until no more come.
+                long seen;
+                do {
+                    seen = next.get();
+                    LockSupport.parkNanos(2_000_000L);
+                    spill(true);
+                } while (next.get() != seen);
                 spill.writeOut();
-                flushed = spilled;
-                LockSupport.parkNanos(SPILL_MILLIS * 1_000_000L);
+                return;
             }
-        } catch (Throwable t) {
-            // IOException, an Error such as OutOfMemoryError, anything: the journal is closed,
-            // and no writer may wait for room that this thread will never make.
-            fail(t);
+            spill.writeOut();
+            flushed = spilled;
+            LockSupport.parkNanos(SPILL_MILLIS * 1_000_000L);
         }
     }
 

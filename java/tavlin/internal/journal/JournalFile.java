@@ -3,18 +3,16 @@ package tavlin.internal.journal;
 
 import java.io.IOException;
 import java.lang.management.ManagementFactory;
-import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
-import java.nio.file.InvalidPathException;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
 import java.util.List;
-import tavlin.internal.Streams;
+import tavlin.files.FolderRule;
 import tavlin.internal.Version;
 import tavlin.internal.diag.Diagnostics;
 import tavlin.internal.order.Pulses;
@@ -38,6 +36,8 @@ public final class JournalFile {
 
     private static JournalBuffer buffer;
     private static Path file;
+    /** The file the shutdown hook stopped the journal of, for a line that comes after: see noteAtExit. */
+    private static Path closedAtExit;
     /** Whether the journal that is on was started by the system property, not by the program. */
     private static boolean byProperty;
     private static boolean hooked;
@@ -61,15 +61,18 @@ public final class JournalFile {
             return;
         }
         if (name == null || buffer != null || propertyFailure != null) return;
+        boolean interrupted = Thread.interrupted();
         try {
             Path made = open(name, true, null);
             byProperty = true;
-            if (!made.equals(Paths.get(name).toAbsolutePath())) {
+            if (!made.getFileName().equals(Paths.get(name).getFileName())) {
                 System.err.println("tavlin: " + name + " exists already, so the journal goes to " + made);
             }
         } catch (RuntimeException e) {
             propertyFailure = "the journal that -D" + PROPERTY + " names was not started: " + e.getMessage();
             System.err.println("tavlin: " + propertyFailure);
+        } finally {
+            keepInterrupt(interrupted);
         }
     }
 
@@ -112,14 +115,19 @@ public final class JournalFile {
     public static synchronized Path startByProgram(String name) {
         startFromProperty();
         if (buffer == null || !byProperty) return start(name, false);
-        JournalBuffer old = buffer;
-        Path oldFile = file;
-        Path made = open(name, false, oldFile);
-        byProperty = false;
-        String lost = old.close(2000, "# continued in " + csvLine(made.toString()));
-        System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
-                + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
-        return made;
+        boolean interrupted = Thread.interrupted();
+        try {
+            JournalBuffer old = buffer;
+            Path oldFile = file;
+            Path made = open(name, false, oldFile);
+            byProperty = false;
+            String lost = old.close(2000, "# continued in " + csvLine(made.toString()));
+            System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
+                    + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
+            return made;
+        } finally {
+            keepInterrupt(interrupted);
+        }
     }
 
     /**
@@ -138,9 +146,23 @@ public final class JournalFile {
         if (buffer != null) {
             throw new IllegalStateException("the journal is already on, into " + file + "; stop it first");
         }
-        Path made = open(name, numbered, null);
-        byProperty = false;
-        return made;
+        boolean interrupted = Thread.interrupted();
+        try {
+            Path made = open(name, numbered, null);
+            byProperty = false;
+            return made;
+        } finally {
+            keepInterrupt(interrupted);
+        }
+    }
+
+    /**
+     * Gives back the interrupt that a start or a stop put aside: their work reads files and waits,
+     * which an interrupt would cut short (a {@code FileChannel} even closes itself), and the
+     * interrupt is the caller's, for its own code to see once the journal is done.
+     */
+    private static void keepInterrupt(boolean interrupted) {
+        if (interrupted) Thread.currentThread().interrupt();
     }
 
     /** Makes the file, writes its header and puts its buffer in place of the one that is on. */
@@ -165,9 +187,7 @@ public final class JournalFile {
         }
         JournalBuffer made;
         try {
-            ByteBuffer h = ByteBuffer.wrap(header(continues).getBytes(StandardCharsets.UTF_8));
-            while (h.hasRemaining()) out.write(h);
-            made = new JournalBuffer(path, out);
+            made = new JournalBuffer(path, out, header(continues).getBytes(StandardCharsets.UTF_8));
         } catch (IOException e) {
             try {
                 out.close();
@@ -182,7 +202,7 @@ public final class JournalFile {
         stoppedFailure = null;
         Writes.sink(made);
         if (!hooked) {
-            Shutdown.afterResets(JournalFile::stop);
+            Shutdown.afterResets(JournalFile::stopAtExit);
             hooked = true;
         }
         return path;
@@ -197,19 +217,74 @@ public final class JournalFile {
      *     record until then and, where the disk allows, a last line saying how many were lost
      */
     public static synchronized void stop() {
+        closedAtExit = null;
         if (buffer == null) return;
-        Pulses pulses = Pulses.sharedIfMade();
-        if (pulses != null) pulses.awaitPulsesEnded(Shutdown.LIMIT_NANOS);
-        Writes.sink(null);
-        JournalBuffer b = buffer;
-        buffer = null;
-        file = null;
-        byProperty = false;
-        String lost = b.close(2000, null);
-        if (lost != null) {
-            stoppedFailure = lost;
-            throw new IllegalStateException(lost);
+        boolean interrupted = Thread.interrupted();
+        try {
+            interrupted |= awaitPulsesEnded();
+            Writes.sink(null);
+            JournalBuffer b = buffer;
+            buffer = null;
+            file = null;
+            byProperty = false;
+            String lost = b.close(2000, null);
+            if (lost != null) {
+                stoppedFailure = lost;
+                throw new IllegalStateException(lost);
+            }
+        } finally {
+            keepInterrupt(interrupted);
         }
+    }
+
+    /** The hook's stop, which keeps the file's name for a pulse refused after it: {@link #noteAtExit}. */
+    private static synchronized void stopAtExit() {
+        Path f = file;
+        try {
+            stop();
+        } finally {
+            closedAtExit = f;
+        }
+    }
+
+    /**
+     * A comment line once the JVM is ending, written out at once: into the journal that is on, or
+     * else at the end of the one the shutdown hook closed, since a program's own hook may still
+     * call Port after Tavlin's has run.
+     *
+     * @param text the line without its leading "# "
+     */
+    public static synchronized void noteAtExit(String text) {
+        String line = text.replace('\n', ' ').replace('\r', ' ');
+        if (buffer != null) {
+            buffer.note(line);
+            buffer.flush(1000);
+        } else if (closedAtExit != null) {
+            try {
+                Files.write(closedAtExit, ("# " + line + "\n").getBytes(StandardCharsets.UTF_8),
+                        StandardOpenOption.APPEND, LinkOption.NOFOLLOW_LINKS);
+            } catch (IOException | RuntimeException e) {
+                System.err.println("tavlin: " + line + " (the journal " + closedAtExit + " could not take this line: " + e + ")");
+            }
+        }
+    }
+
+    /**
+     * Waits for the pulses that stand or wait to write their 0s, for at most the shutdown hook's
+     * limit in all, however often the thread is interrupted meanwhile.
+     *
+     * @return whether it was
+     */
+    private static boolean awaitPulsesEnded() {
+        Pulses pulses = Pulses.sharedIfMade();
+        if (pulses == null) return false;
+        long end = System.nanoTime() + Shutdown.LIMIT_NANOS;
+        boolean interrupted = false;
+        do {
+            pulses.awaitPulsesEnded(Math.max(0, end - System.nanoTime()));
+            // It returns early, with the flag set again, where an interrupt cut its wait.
+        } while (Thread.interrupted() && (interrupted = true) && end - System.nanoTime() > 0);
+        return interrupted;
     }
 
     /**
@@ -246,80 +321,17 @@ public final class JournalFile {
     }
 
     /**
-     * Refuses a file that someone else could plant or swap: the file must not exist (it is made
-     * with CREATE_NEW, never through a link), and its folder must be no link, belong to this
-     * process's user, root or the user who ran sudo, and be writable by others only where it is
-     * sticky, as /tmp is, so that they cannot remove or rename what this process made. Links
-     * further up the path are the machine's own layout.
+     * Refuses a file that someone else could plant or swap: its folder must pass the folder rule
+     * ({@link FolderRule}), and the file must not exist (it is made with CREATE_NEW, never through
+     * a link): a journal is never written over any file.
      */
     private static Path safePath(String name) {
-        Path path;
-        try {
-            path = Paths.get(name).toAbsolutePath();
-        } catch (InvalidPathException e) {
-            throw new IllegalArgumentException("journal " + name + " is not a path: " + e.getReason());
-        }
-        Path folder = path.getParent();
-        if (folder == null || !Files.isDirectory(folder)) {
-            throw new IllegalArgumentException("journal " + path + ": the folder " + folder + " does not exist; make it first");
-        }
+        Path path = FolderRule.ofThisProcess().file("journal", name);
         if (Files.isSymbolicLink(path)) {
             throw new IllegalArgumentException("journal " + path + " is a symbolic link, and a journal is never written"
                     + " through one; name a new file");
         }
-        if (Files.isSymbolicLink(folder)) {
-            throw new IllegalArgumentException("journal " + path + ": the folder " + folder + " is a symbolic link, which"
-                    + " whoever may change it could point elsewhere; name the file in the folder it points to" + instead());
-        }
-        int mode;
-        long owner;
-        try {
-            mode = (Integer) Files.getAttribute(folder, "unix:mode", LinkOption.NOFOLLOW_LINKS);
-            owner = ((Integer) Files.getAttribute(folder, "unix:uid", LinkOption.NOFOLLOW_LINKS)) & 0xFFFFFFFFL;
-        } catch (IOException | UnsupportedOperationException | IllegalArgumentException | ClassCastException | SecurityException e) {
-            throw new IllegalArgumentException("journal " + path + ": cannot read who owns " + folder + " and may write"
-                    + " to it (" + e + "); name a file in a folder of a local disk" + instead());
-        }
-        Long me = effectiveUid();
-        String sudo = System.getenv("SUDO_UID");
-        boolean trusted = owner == 0 || me == null || owner == me || sudo != null && sudo.trim().equals(Long.toString(owner));
-        if (!trusted) {
-            throw new IllegalArgumentException("journal " + path + ": the folder " + folder + " belongs to user " + owner
-                    + ", not to this process's user, root or the user who ran sudo, and that user could replace the file;"
-                    + " name a file in a folder of your own" + instead());
-        }
-        boolean othersWrite = (mode & 0022) != 0;
-        boolean sticky = (mode & 01000) != 0;
-        if (othersWrite && !sticky) {
-            throw new IllegalArgumentException("journal " + path + ": others may write to the folder " + folder + ", which is"
-                    + " not sticky, and so could replace or plant the file; name a file in a folder only its owner can write"
-                    + " to, or in a sticky one" + instead());
-        }
         return path;
-    }
-
-    /** The folders to name instead: the user's home and /tmp, where they exist. */
-    private static String instead() {
-        String home;
-        try {
-            home = System.getProperty("user.home");
-        } catch (SecurityException e) {
-            home = null;
-        }
-        return home != null && !home.isEmpty() && Files.isDirectory(Paths.get(home)) ? ", such as " + home + " or /tmp"
-                : ", such as /tmp";
-    }
-
-    /** This process's effective user, from /proc/self/status; null where it cannot be read. */
-    private static Long effectiveUid() {
-        try {
-            for (String line : Streams.text(Paths.get("/proc/self/status")).split("\n")) {
-                if (line.startsWith("Uid:")) return Long.parseLong(line.substring(4).trim().split("\\s+")[1]);
-            }
-        } catch (IOException | RuntimeException e) {
-            // No /proc: the owner rule cannot be judged, and the mode rule still holds.
-        }
-        return null;
     }
 
     private static Path numbered(Path path, int n) {

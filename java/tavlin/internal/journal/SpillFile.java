@@ -10,8 +10,8 @@ import java.nio.charset.StandardCharsets;
 /**
  * The journal's file as the spill thread writes it: whole lines only, with the count of the whole
  * records it holds, so that a write that fails part-way or a full disk cuts it back to its last
- * whole record, and the last line can say how many were lost. Only one thread touches it at a
- * time: the spill thread, then the one that closes the journal once the spill has ended.
+ * whole record, and the last line can say how many were lost. Only the spill thread touches it,
+ * from the header to the close, so that no caller's interrupt can close its channel.
  */
 final class SpillFile {
     private final FileChannel channel;
@@ -23,14 +23,20 @@ final class SpillFile {
     /** The file's length up to the last whole record written, and how many records that holds. */
     private long kept;
     private long keptRecords;
-    private final long headerEnd;
+    private long headerEnd;
 
-    /** Writes through {@code out} into {@code channel}, which already holds the header, from its position. */
-    SpillFile(FileChannel channel, WritableByteChannel out) throws IOException {
+    /** Writes through {@code out} into {@code channel}, a new file, once {@link #header} has written its header. */
+    SpillFile(FileChannel channel, WritableByteChannel out) {
         this.channel = channel;
         this.out = out;
-        this.kept = channel.position();
-        this.headerEnd = kept;
+    }
+
+    /** Writes the file's first lines, which no cut ever reaches; before any other line. */
+    void header(byte[] text) throws IOException {
+        ByteBuffer b = ByteBuffer.wrap(text);
+        while (b.hasRemaining()) channel.write(b);
+        kept = channel.position();
+        headerEnd = kept;
     }
 
     /** The records the file holds in whole lines. */

@@ -9,11 +9,13 @@ import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
+import tavlin.files.FolderRule;
 import tavlin.internal.Streams;
 
 /**
  * A copy of the library that belongs to one class loader: written to a new file in a fresh
- * owner-only directory under {@code java.io.tmpdir}, loaded, and deleted again. The JVM lets one
+ * owner-only directory under {@code java.io.tmpdir}, loaded, and deleted again. The folder must
+ * pass {@link FolderRule}, so that nobody else can swap the fresh directory before the load. The JVM lets one
  * class loader alone load a given file, and a file nobody else has seen cannot have been planted
  * or replaced.
  */
@@ -46,10 +48,22 @@ final class PrivateCopy {
                     + " the copy is not extracted; set -Djava.io.tmpdir to the absolute path of a folder on a mount"
                     + " that allows executables, such as /tmp";
         }
+        // Where someone else may rename the fresh folder away and put one of theirs in its
+        // place, the copy could be theirs by the time it is loaded by its path.
+        try {
+            base = FolderRule.ofThisProcess().folder("java.io.tmpdir", tmp);
+        } catch (IllegalArgumentException e) {
+            return e.getMessage().replaceFirst("; [^;]*$", "") + ", so the copy is not extracted; set -Djava.io.tmpdir to a"
+                    + " folder that only this process's user or root can write to, on a mount that allows executables (under"
+                    + " sudo too: one that root made, mode 0700, such as one made by sudo install -d -m 700 /var/tmp/tavlin)";
+        } catch (SecurityException e) {
+            return e.toString();
+        }
         Path dir;
         try {
             // Owner-only permissions, a name nobody can predict, and a directory that did not
-            // exist before: nothing in it can have been planted or linked elsewhere.
+            // exist before, in a folder nobody else can change: nothing in it can have been
+            // planted or linked elsewhere.
             dir = Files.createTempDirectory(base, "tavlin-");
         } catch (IOException | RuntimeException e) {
             return "cannot make a directory in java.io.tmpdir (" + tmp + "): " + e;
@@ -62,7 +76,8 @@ final class PrivateCopy {
             String reason = load.load(file);
             if (reason != null && !Loader.nativeAccessRefused() && Mounts.isNoexec(dir)) {
                 return "java.io.tmpdir (" + tmp + ") is on a noexec mount, so the extracted copy cannot be"
-                        + " mapped; set -Djava.io.tmpdir to a folder on a mount that allows executables (" + reason + ")";
+                        + " mapped; set -Djava.io.tmpdir to a folder on a mount that allows executables, which only this"
+                        + " process's user or root can write to, or a sticky one (" + reason + ")";
             }
             return reason;
         } catch (IOException | RuntimeException e) {

@@ -163,11 +163,35 @@ final class PortLine {
     long nextOnset(long now) {
         Pulse last = waiting.isEmpty() ? standing : waiting.peekLast();
         long ahead = last != null ? plus(plus(last.onset - now, last.hold), last.hold) : freeAt - now;
-        return ahead > 0 ? now + ahead : now;
+        return ahead > 0 ? plus(now, ahead) : now;
     }
 
-    private static long plus(long a, long b) {
+    /** a + b for b of at least 0, saturated at Long.MAX_VALUE rather than wrapped. */
+    static long plus(long a, long b) {
         return a > Long.MAX_VALUE - b ? Long.MAX_VALUE : a + b;
+    }
+
+    /**
+     * At the shutdown hook's start: keeps, in call order, the pulses in line whose code and 0 both
+     * come within {@code limit} of {@code now}, each planned as the order would start it, and drops
+     * the rest from the first that does not fit, since each of those would start after it. Plain
+     * writes keep their turn. Distances from now, saturated: a hold near 2^63 ns cannot wrap.
+     */
+    void keepWhatFits(long now, long limit) {
+        long next = standing != null ? plus(Math.max(standing.zeroAt - now, 0), standing.hold) : rested ? freeAt - now : 0;
+        boolean dropping = false;
+        for (java.util.Iterator<Pulse> it = waiting.iterator(); it.hasNext(); ) {
+            Pulse p = it.next();
+            if (p.plain) continue;
+            long end = plus(Math.max(next, p.asked - now), p.hold);
+            dropping |= end > limit;
+            if (dropping) {
+                it.remove();
+                Refusals.dropOne(this, p, Refusals.WOULD_NOT_FIT);
+            } else {
+                next = plus(end, p.hold);
+            }
+        }
     }
 
     /**
@@ -213,10 +237,12 @@ final class PortLine {
     }
 
     /**
-     * Writes what is due here: the standing pulse's 0, then the next code, unless the order is
-     * {@code closing}. Returns whether anything moved.
+     * Writes what is due here: the standing pulse's 0, then the next code; while the order is
+     * {@code closing}, only a code whose hold ends by {@code closeAt}, since the limit would cut
+     * it, and a code that no longer does, late, is dropped with those behind it. Returns whether
+     * anything moved.
      */
-    boolean step(Out out, boolean closing) {
+    boolean step(Out out, boolean closing, long closeAt) {
         boolean moves = false;
         Pulse p = standing;
         if (p != null && System.nanoTime() - p.zeroAt >= 0) {
@@ -233,7 +259,11 @@ final class PortLine {
             p.settle(false);
             moves = true;
         }
-        if (standing == null && !waiting.isEmpty() && !writersTurn() && !closing && System.nanoTime() - due() >= 0) {
+        if (standing == null && !waiting.isEmpty() && !writersTurn() && System.nanoTime() - due() >= 0) {
+            if (closing && closeAt - System.nanoTime() < waiting.peekFirst().hold) {
+                Refusals.drop(this, Refusals.LATE);
+                return true;
+            }
             Pulse next = waiting.poll();
             try {
                 stand(out, next);
@@ -245,15 +275,20 @@ final class PortLine {
         return moves;
     }
 
-    /** At the shutdown hook's limit: a reset 0 where a code still stands. */
+    /**
+     * At the shutdown hook's limit: a reset 0 where a code still stands, which cuts its hold; where
+     * the hold is over, as when this order's thread came late, it is the pulse's own 0.
+     */
     void reset(Out out) {
         if (standing == null) return;
+        boolean cut = System.nanoTime() - standing.zeroAt < 0;
         try {
             // Due, as any 0, at the end of the hold, which the reset cuts: it comes before that.
-            out.timed(Writes.Kind.RESET, port, 0, standing.zeroAt);
+            out.timed(cut ? Writes.Kind.RESET : Writes.Kind.ZERO, port, 0, standing.zeroAt);
         } catch (RuntimeException | Error e) {
             // Nothing more can be done for this port as the JVM ends.
         }
+        if (cut) Refusals.cut(this, standing);
         standing.settle(false);
         standing = null;
     }

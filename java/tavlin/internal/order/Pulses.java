@@ -39,19 +39,18 @@ public final class Pulses {
     private static volatile boolean created;
 
 
-    private final Out out;
+    // Package-private where Ending, which ends this order, shares them under the lock.
+    final Out out;
     private final String threadName;
-    private final Claims claims = new Claims();
-    private final QuietLock lock = new QuietLock();
+    final Claims claims = new Claims();
+    final QuietLock lock = new QuietLock();
     /** A 0 was written, a pulse dropped, or a port went idle. */
-    private final Condition moved = lock.newCondition();
+    final Condition moved = lock.newCondition();
     /** By port, and last for {@link DryCycle#PORT}: an array, since a map's boxed key would allocate per call. */
     private final PortLine[] lines = new PortLine[0x10001];
-    private final List<PortLine> active = new ArrayList<>();
-    private Thread thread;
-    private boolean closing;
-    private long closeAt;
-    private boolean closed;
+    final List<PortLine> active = new ArrayList<>();
+    Thread thread;
+    private final Ending ending = new Ending(this);
     private boolean rehearsed;
     /** Tells the thread to look again: it reads this while it parks and spins without the lock. */
     private volatile boolean changed;
@@ -185,7 +184,7 @@ public final class Pulses {
         lock.lockQuietly();
         try {
             startThread();
-            refused = closing ? Refusals.CLOSING : Shutdown.unhooked() ? Refusals.UNHOOKED : null;
+            refused = refusal();
             if (refused == null) {
                 p = admit(port, code, hold, await ? caller : null, asked);
                 // Read under the lock: once free, the pulse may be handed out again.
@@ -204,6 +203,17 @@ public final class Pulses {
             if (dropped) throw Refusals.dropped(port, code);
         }
         return onset;
+    }
+
+    /** Under the lock: why a pulse called now is refused, or null. */
+    private String refusal() {
+        if (ending.closing) return ending.refusal;
+        // Read after this order was made, as Shutdown.endPulses reads whether it was made
+        // after setting this: one of the two sees the other, so that a pulse from the
+        // program's own hook is either refused here or ended by the close.
+        if (Shutdown.began()) return Refusals.CLOSING;
+        if (Shutdown.unhooked()) return Refusals.UNHOOKED;
+        return null;
     }
 
     /** Under the lock: writes the pulse's code or queues it, and returns it. */
@@ -257,7 +267,7 @@ public final class Pulses {
         lock.lock();
         try {
             startThread();
-            if (rehearsed || closing || Shutdown.unhooked()) return;
+            if (rehearsed || ending.closing || Shutdown.unhooked()) return;
             rehearsed = true;
         } finally {
             lock.unlock();
@@ -300,7 +310,7 @@ public final class Pulses {
         long end = System.nanoTime() + limit;
         lock.lock();
         try {
-            for (long left; !closed && !active.isEmpty() && (left = end - System.nanoTime()) > 0; ) {
+            for (long left; !ending.closed && !active.isEmpty() && (left = end - System.nanoTime()) > 0; ) {
                 moved.awaitNanos(left);
             }
         } catch (InterruptedException e) {
@@ -311,41 +321,22 @@ public final class Pulses {
     }
 
     /**
-     * For the shutdown hook: drops at once the pulses that have not started and refuses new ones;
-     * lets the pulses that stand run on until {@code limit} nanoseconds from now at most, then has
-     * this order's thread write 0 where a code still stands. Returns once that is done.
+     * For the shutdown hook: see {@link Ending#close(long)}.
      *
-     * @param limit how long the standing pulses may still run, in nanoseconds
+     * @param limit how long the pulses may still run, in nanoseconds
      */
     void close(long limit) {
-        lock.lock();
-        try {
-            if (closing) return;
-            closing = true;
-            closeAt = System.nanoTime() + limit;
-            // A pulse that has not started could not be sure of its hold before the limit cuts it.
-            for (PortLine line : active) Refusals.drop(line, "the JVM began to shut down before its turn came");
-            moved.signalAll();
-            if (thread == null || active.isEmpty()) {
-                finish();
-                return;
-            }
-            wake();
-            // The thread writes the last 0s, as it writes every other; should it not answer, this
-            // thread does, a little after the limit.
-            long grace = closeAt + limit / 10;
-            for (long left; !closed && (left = grace - System.nanoTime()) > 0; ) {
-                try {
-                    moved.awaitNanos(left);
-                } catch (InterruptedException e) {
-                    Thread.currentThread().interrupt();
-                    break;
-                }
-            }
-            if (!closed) finish();
-        } finally {
-            lock.unlock();
-        }
+        ending.close(limit);
+    }
+
+    /** The close's first step, without waiting: see {@link Ending#beginClose(long)}. */
+    void beginClose(long limit) {
+        ending.beginClose(limit);
+    }
+
+    /** For the toolbox's unload: see {@link Ending#settle(long)}. */
+    void settle(long limit) {
+        ending.settle(limit);
     }
 
     private void startThread() {
@@ -361,7 +352,7 @@ public final class Pulses {
         Shutdown.hook();
     }
 
-    private void wake() {
+    void wake() {
         changed = true;
         LockSupport.unpark(thread);
     }
@@ -369,18 +360,20 @@ public final class Pulses {
     private void run() {
         while (true) {
             long deadline = 0;
-            boolean timed = false;
+            boolean timed = false, closing;
             lock.lockQuietly();
             try {
                 changed = false;
+                closing = ending.closing;
+                long closeAt = ending.closeAt;
                 long now = System.nanoTime();
-                if (closing && !closed && now - closeAt >= 0) finish();
+                if (closing && !ending.closed && now - closeAt >= 0) ending.finish();
                 boolean moves = false;
                 // By index, and the wait's test made once: this loop allocates nothing, so that an
                 // allocation stall (ZGC's, when the heap runs short) never holds up a 0.
                 for (int i = active.size() - 1; i >= 0; i--) {
                     PortLine line = active.get(i);
-                    moves |= line.step(out, closing);
+                    moves |= line.step(out, closing, closeAt);
                     if (line.standing == null && line.waiting.isEmpty()) {
                         line.release(claims);
                         active.remove(i);
@@ -396,9 +389,9 @@ public final class Pulses {
                     if (!timed || due - deadline < 0) deadline = due;
                     timed = true;
                 }
-                if (closing && !closed) {
+                if (closing && !ending.closed) {
                     if (active.isEmpty()) {
-                        closed = true;
+                        ending.closed = true;
                         moves = true;
                     } else if (!timed || closeAt - deadline < 0) {
                         deadline = closeAt;
@@ -409,20 +402,10 @@ public final class Pulses {
             } finally {
                 lock.unlock();
             }
+            // Drops and cuts come only while closing; said outside the lock, since a full pipe on
+            // standard error would block.
+            if (closing) Refusals.tell();
             waits.until(timed, deadline, wake);
         }
-    }
-
-    /** At the shutdown hook's limit: 0 where a code stands; a line stays only for a plain write still to come. */
-    private void finish() {
-        for (int i = active.size() - 1; i >= 0; i--) {
-            PortLine line = active.get(i);
-            line.reset(out);
-            Refusals.drop(line, "the shutdown hook's limit came before its turn");
-            line.release(claims);
-            if (line.waiting.isEmpty()) active.remove(i);
-        }
-        closed = true;
-        moved.signalAll();
     }
 }

@@ -9,10 +9,11 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * Internal: Tavlin's one shutdown hook, for one class loader. It runs on {@code System.exit},
  * at the end of {@code main} and on SIGINT, SIGTERM or SIGHUP, and in two steps:
  * <ol>
- * <li>the pulses that still stand or wait run on, for at most {@link #LIMIT_NANOS} in all; then
- * Tavlin's pulse thread writes 0 to each port where one of Tavlin's own pulses still stands, and
- * drops the pulses that never began. A value left by a plain write is never reset: on another I/O
- * card's port a write at exit could do harm.</li>
+ * <li>the pulses that stand run on, and the queued and scheduled ones whose code and 0 both fit
+ * within {@link #LIMIT_NANOS} are written, for at most that limit in all; the rest are dropped at
+ * once, each said on standard error and in the journal. At the limit Tavlin's pulse thread writes
+ * 0 to each port where one of Tavlin's own pulses still stands. A value left by a plain write is
+ * never reset: on another I/O card's port a write at exit could do harm.</li>
  * <li>the tasks registered with {@link #afterResets(Runnable)} run, in the order registered: the
  * journal flushes there, so that it holds the resets. The JVM runs separate hooks in no fixed
  * order, which is why there is only this one.</li>
@@ -30,6 +31,8 @@ public final class Shutdown {
     private static final AtomicBoolean HOOKED = new AtomicBoolean();
     /** The JVM was already shutting down when the hook was to be registered: nothing ends the pulses. */
     private static volatile boolean unhooked;
+    /** The hook's first step has begun, here or in the host's exit: no pulse is admitted after it. */
+    private static volatile boolean began;
 
     private Shutdown() {}
 
@@ -72,15 +75,51 @@ public final class Shutdown {
     }
 
     /**
+     * Whether the hook's first step has begun: a pulse admitted after it could outlast the hook.
+     *
+     * @return true from the first call of {@link #endPulses()} or {@link #startEnding()} on
+     */
+    static boolean began() {
+        return began;
+    }
+
+    /**
      * The hook's first step, for a host that ends its JVM without running shutdown hooks: Octave's
-     * exit, where the toolbox calls it (lpt.impl.atExit), as the JVM would call the hook. The
-     * pulses that have not started are dropped and new ones refused; those that stand run on for
-     * at most {@link #LIMIT_NANOS}, then the 0s are written where a code still stands. Returns once
-     * that is done; a second call returns at once.
+     * exit, where the toolbox calls it (lpt.impl.atExit), as the JVM would call the hook. New
+     * pulses are refused; the queued and scheduled ones whose code and 0 fit within
+     * {@link #LIMIT_NANOS} are kept, the others dropped, each with a line on standard error; what
+     * stands and what was kept runs on for at most that limit, then the 0s are written where a
+     * code still stands. Returns once that is done; a second call waits for the first.
      */
     public static void endPulses() {
+        began = true;
+        // Read after began is set, as the order reads began after it was made: see Pulses.admit.
         Pulses pulses = Pulses.sharedIfMade();
         if (pulses != null) pulses.close(LIMIT_NANOS);
+    }
+
+    /**
+     * {@link #endPulses()} begun without waiting, for a host with several class loaders of these
+     * classes, each with its order: starting each first and then waiting for each keeps their
+     * exit within the one limit, rather than one limit after another.
+     */
+    public static void startEnding() {
+        began = true;
+        Pulses pulses = Pulses.sharedIfMade();
+        if (pulses != null) pulses.beginClose(LIMIT_NANOS);
+    }
+
+    /**
+     * For the toolbox's unload (pkg unload, rmpath), after which the host goes on without the exit
+     * handler that would end the pulses: every pulse that has not started is dropped, a scheduled
+     * one whatever its moment, each with a line on standard error, so that the unload waits for
+     * none of them; the pulses that stand end with their 0s, for at most {@link #LIMIT_NANOS},
+     * then 0 is written where a code still stands. Then pulses are taken again. Returns once the
+     * 0s are written.
+     */
+    public static void settle() {
+        Pulses pulses = Pulses.sharedIfMade();
+        if (pulses != null) pulses.settle(LIMIT_NANOS);
     }
 
     /**

@@ -141,7 +141,7 @@ class MainTest {
     @ParameterizedTest(name = "[{0}]")
     @CsvSource(delimiter = '|', value = {
         "0x378 0x41 66 0xff 0 | write 0x378=41, write 0x378=42, write 0x378=FF, write 0x378=00",
-        "0 0                  | write 0x0=00",
+        "0x10 0               | write 0x10=00",
         "0xFFFF 255           | write 0xffff=FF",
         "888 0X2a             | write 0x378=2A",
     })
@@ -151,6 +151,37 @@ class MainTest {
         assertTrue(r.err().contains("writes have no effect: the calling thread lacks CAP_SYS_RAWIO"), r.err());
         assertEquals("", r.out());
         assertEquals(writes, shown(r.written()));
+    }
+
+    /**
+     * A throwable no command expects, an Error above all, is one line and the JVM's own status 1
+     * for it, never a trace: here thrown where the command asks what stops its writes.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"out of memory", "out of stack", "internal error"})
+    void anUnexpectedThrowableIsOneLine(String kind) {
+        java.util.function.Supplier<List<Diagnostics.Finding>> real = Commands.obstacles;
+        Result r;
+        try {
+            Commands.obstacles = () -> {
+                switch (kind) {
+                    case "out of memory" -> throw new OutOfMemoryError("Java heap space");
+                    case "out of stack" -> throw new StackOverflowError();
+                    default -> throw new IllegalStateException("a stand-in for a fault of Tavlin's own");
+                }
+            };
+            r = run("--any-port 0xe000 5".split(" "));
+        } finally {
+            Commands.obstacles = real;
+        }
+        assertEquals(1, r.status(), r.err());
+        assertEquals(1, r.err().lines().count(), r.err());
+        String remedy = switch (kind) {
+            case "out of memory" -> "MiB of heap; give java more, such as -Xmx";
+            case "out of stack" -> "give java more, such as -Xss";
+            default -> "please report it: java.lang.IllegalStateException: a stand-in for a fault of Tavlin's own at ";
+        };
+        assertTrue(r.err().startsWith("tavlin: " + kind) && r.err().contains(remedy), r.err());
     }
 
     /** A --gap below a hold it follows is kept as the hold, and a note on one line says so and why. */

@@ -6,8 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.io.IOException;
-import java.nio.ByteBuffer;
-import java.nio.channels.WritableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -39,20 +37,7 @@ class JournalFailureTest {
     /** The program: a pulse that stands, a flood on another port that outruns the journal, then exit. */
     public static void main(String[] args) {
         if (args[0].equals("error")) {
-            JournalBuffer.spillChannel = c -> new WritableByteChannel() {
-                @Override
-                public int write(ByteBuffer src) {
-                    throw new OutOfMemoryError("a stand-in for the heap running out while the journal spills");
-                }
-
-                @Override
-                public boolean isOpen() {
-                    return true;
-                }
-
-                @Override
-                public void close() {}
-            };
+            JournalBuffer.spillChannel = FailingChannel.throwing(new OutOfMemoryError("a stand-in for the heap running out while the journal spills"));
         }
         Journal.start(args[1]);
         Port.startPulse(PULSE_PORT, 7, 600_000);

@@ -167,7 +167,8 @@ class JournalTest {
 
     /** A privileged process writes the file at a path that someone else may have named. */
     @ParameterizedTest(name = "{0}")
-    @ValueSource(strings = {"exists", "link", "folder a link", "shared folder", "group folder", "another user's folder", "no folder"})
+    @ValueSource(strings = {"exists", "link", "another user's link to a folder", "shared folder", "group folder", "another user's folder",
+        "a link to /etc, a dot after it", "no folder"})
     void refusesAFileItCouldBeTrickedInto(String kind) throws Exception {
         Path target = dir.resolve("elsewhere");
         Files.writeString(target, "keep");
@@ -182,9 +183,17 @@ class JournalTest {
                 Files.createSymbolicLink(file, target);
                 cause = "is a symbolic link";
             }
-            case "folder a link" -> {
-                file = Files.createSymbolicLink(dir.resolve("linked"), dir).resolve("j.csv");
-                cause = "is a symbolic link, which whoever may change it could point elsewhere";
+            case "another user's link to a folder" -> {
+                assumeTrue(Files.getAttribute(dir, "unix:uid").equals(0), "giving a link away needs root");
+                Path link = Files.createSymbolicLink(dir.resolve("linked"), dir);
+                Files.getFileAttributeView(link, java.nio.file.attribute.PosixFileAttributeView.class, java.nio.file.LinkOption.NOFOLLOW_LINKS)
+                        .setOwner(dir.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("65534"));
+                file = link.resolve("j.csv");
+                cause = "the link " + link + " belongs to user 65534";
+            }
+            case "a link to /etc, a dot after it" -> {
+                file = Files.createSymbolicLink(dir.resolve("etc"), Path.of("/etc")).resolve("./ld.so.preload");
+                cause = "it lies in /etc, a folder of the system's own";
             }
             case "shared folder", "group folder" -> {
                 Path shared = Files.createDirectory(dir.resolve("shared"));
@@ -197,7 +206,7 @@ class JournalTest {
                 Path theirs = Files.createDirectory(dir.resolve("theirs"));
                 Files.setAttribute(theirs, "unix:uid", 65534);
                 file = theirs.resolve("j.csv");
-                cause = "belongs to user 65534, not to this process's user, root or the user who ran sudo";
+                cause = "belongs to user 65534, not to this process's user";
             }
             default -> {
                 file = dir.resolve("missing/j.csv");

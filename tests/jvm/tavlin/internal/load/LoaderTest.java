@@ -10,6 +10,7 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
@@ -24,6 +25,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
 import tavlin.Port;
 import tavlin.internal.FreshJvm;
 import tavlin.internal.cli.Commands;
@@ -126,7 +128,8 @@ class LoaderTest {
                 new Case("relative_tmpdir", List.of(NOWHERE, "-Djava.io.tmpdir=scratch"), null,
                         List.of("2. copy bundled in the jar: java.io.tmpdir is \"scratch\", not an absolute path")),
                 new Case("missing_tmpdir", List.of(NOWHERE, "-Djava.io.tmpdir=/nonexistent/tmp"), null,
-                        List.of("2. copy bundled in the jar: cannot make a directory in java.io.tmpdir (/nonexistent/tmp)")),
+                        List.of("2. copy bundled in the jar: java.io.tmpdir /nonexistent/tmp: the folder /nonexistent does not exist,"
+                                + " so the copy is not extracted")),
                 new Case("noexec_tmpdir", List.of(NOWHERE), null, NOEXEC).noexecTmpdir("noexec"),
                 // Mountinfo writes these as octal escapes.
                 new Case("noexec_tmpdir_with_a_space", List.of(NOWHERE), null, NOEXEC).noexecTmpdir("no exec"),
@@ -229,6 +232,38 @@ class LoaderTest {
         assertTrue(libraryLine(out).endsWith("/libtavlin.so (bundled)"), out);
         assertFalse(Files.exists(mark), "a planted library was loaded: " + out);
         for (Path p : bait) assertFalse(out.contains(p.toString() + " "), out);
+    }
+
+    /**
+     * A java.io.tmpdir that someone else may change: they could rename the fresh folder away and
+     * put one holding their own library in its place before the load. Nothing is extracted there,
+     * and the reason names a folder that would pass.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"another user's folder", "a folder anyone may write to, not sticky", "a folder below another user's"})
+    void aTmpdirOthersCanChangeIsNeverUsed(String kind, @TempDir Path tmp) throws Exception {
+        Path base = tmp.toRealPath();
+        Path tmpdir = Files.createDirectory(base.resolve("tmpdir"));
+        String cause;
+        if (kind.startsWith("a folder anyone")) {
+            Files.setPosixFilePermissions(tmpdir, PosixFilePermissions.fromString("rwxrwxrwx"));
+            cause = "others may write to the folder " + tmpdir + ", which is not sticky";
+        } else {
+            assumeTrue(Files.getAttribute(base, "unix:uid").equals(0), "giving a folder away needs root");
+            Path theirs = kind.equals("another user's folder") ? tmpdir : base;
+            Files.setAttribute(theirs, "unix:uid", 65534);
+            cause = "the folder " + theirs + " belongs to user 65534";
+        }
+        String out = check(List.of(NOWHERE, "-Djava.io.tmpdir=" + tmpdir), new Place(JAR, JAR, null, null), base.resolve("mark"));
+        assertTrue(libraryLine(out).startsWith("library: not loaded: "), out);
+        for (String text : List.of("2. copy bundled in the jar: java.io.tmpdir " + tmpdir + ": " + cause,
+                "so the copy is not extracted; set -Djava.io.tmpdir to a folder that only this process's user or root can write to,"
+                        + " on a mount that allows executables (under sudo too: one that root made, mode 0700")) {
+            assertTrue(out.contains(text), "no [" + text + "] in: " + out);
+        }
+        try (Stream<Path> left = Files.list(tmpdir)) {
+            assertEquals(List.of(), left.toList(), "extracted into java.io.tmpdir");
+        }
     }
 
     /** The line of --check that names the library; a JVM may print its own warnings before it. */

@@ -85,6 +85,22 @@ abstract class PulsesFixture {
         }
     }
 
+    /**
+     * Waits until {@code t}, a call that must wait for its turn, is parked for it, for at most
+     * STALL. Where a fault lets the call through, the thread ends or runs on instead, and this
+     * fails at once or after STALL, naming what it did, rather than waiting for ever.
+     */
+    static void awaitWaiting(Thread t, String what) {
+        long end = System.nanoTime() + STALL;
+        Thread.State s;
+        while ((s = t.getState()) != Thread.State.WAITING && s != Thread.State.TERMINATED && System.nanoTime() - end < 0) {
+            LockSupport.parkNanos(MS);
+        }
+        Thread.State last = t.getState();
+        assertEquals(Thread.State.WAITING, last, () -> what + " did not wait for its turn: its thread is " + last
+                + (last == Thread.State.TERMINATED ? ", so the call returned at once" : " after a minute"));
+    }
+
     private static final AtomicInteger INSTANCES = new AtomicInteger();
     final Recorder out = new Recorder();
     /** Each test's own order and thread, which outlives the test as Tavlin's outlives its callers. */

@@ -8,12 +8,16 @@ import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
 import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * The order's start and the JVM's end. Its thread must never keep a JVM alive or pin a class
@@ -26,29 +30,45 @@ class PulsesLifecycleTest extends PulsesFixture {
         super("test-pulses-");
     }
 
-    /** A limit of 1 s, as the hook's, leaves the 50 ms hold 950 ms for its 0 on a busy machine. */
-    @Test
-    void closingLetsHoldsRunOutThenResetsWhatStandsAndDropsWhatNeverBegan() throws Exception {
+    /**
+     * A limit of 1 s, as the hook's: the 50 ms hold and the 1 ms pulse queued behind it both end
+     * within it, with 850 ms to spare on a busy machine; the 5 s hold on the other port is reset at
+     * the limit, and the pulse behind it, which could never start in time, is dropped at once. Each
+     * drop and cut is said on standard error, journal or not; the journal gets the drops too.
+     */
+    @ParameterizedTest(name = "journal {0}")
+    @ValueSource(booleans = {true, false})
+    void closingKeepsWhatFitsResetsWhatStandsAndDropsTheRest(boolean journal) throws Exception {
         List<String> notes = new ArrayList<>();
-        Writes.sink(new Writes.Sink() {
-            @Override
-            public void record(Writes.Kind kind, int port, int value, long before, long after, long asked) {}
+        if (journal) {
+            Writes.sink(new Writes.Sink() {
+                @Override
+                public void record(Writes.Kind kind, int port, int value, long before, long after, long asked) {}
 
-            @Override
-            public synchronized void note(String text) {
-                notes.add(text);
-            }
-        });
+                @Override
+                public synchronized void note(String text) {
+                    notes.add(text);
+                }
+            });
+        }
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        PrintStream was = System.err;
+        System.setErr(new PrintStream(err, true, StandardCharsets.UTF_8));
         try {
-            closesAndNotes(notes);
+            closesAndNotes(notes, journal);
         } finally {
+            System.setErr(was);
             Writes.sink(null);
         }
+        String thread = Thread.currentThread().getName();
+        List<String> told = err.toString(StandardCharsets.UTF_8).lines().map(l -> l.substring(0, l.indexOf(':', "tavlin: ".length()))).toList();
+        assertEquals(List.of("tavlin: dropped pulse port=0x278 code=3 hold_ms=1.0 thread=behind",
+                "tavlin: cut pulse port=0x278 code=2 hold_ms=5000.0 thread=" + thread), told, err.toString(StandardCharsets.UTF_8));
     }
 
-    void closesAndNotes(List<String> notes) throws Exception {
-        pulses.pulse(P, 1, 50 * MS, false);
-        // Queued behind code 1: it would end well within the limit, but it never starts.
+    void closesAndNotes(List<String> notes, boolean journal) throws Exception {
+        long first = pulses.pulse(P, 1, 50 * MS, false);
+        // Queued behind code 1: planned at 100 ms, it ends well within the limit.
         long planned = pulses.pulse(P, 8, MS, false);
         pulses.pulse(Q, 2, 5_000 * MS, false);
         Throwable[] queued = new Throwable[1];
@@ -58,18 +78,20 @@ class PulsesLifecycleTest extends PulsesFixture {
             } catch (Throwable t) {
                 queued[0] = t;
             }
-        });
+        }, "behind");
         behind.start();
-        while (behind.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
+        awaitWaiting(behind, "code 3, queued behind code 2");
         long closing = System.nanoTime();
         pulses.close(1_000 * MS);
         long closed = System.nanoTime();
         behind.join();
 
         List<Event> p = out.on(P);
-        assertEquals(List.of(Writes.Kind.CODE, Writes.Kind.ZERO), p.stream().map(Event::kind).toList(), "a hold that ends within the limit");
-        assertTrue(planned - closing < 500 * MS, "code 8 was planned within the limit");
-        assertOrdered(p, Map.of(1, 50 * MS));
+        assertEquals(List.of(Writes.Kind.CODE, Writes.Kind.ZERO, Writes.Kind.CODE, Writes.Kind.ZERO), p.stream().map(Event::kind).toList(),
+                "two holds that end within the limit");
+        assertEquals(first + 100 * MS, planned);
+        assertTrue(p.get(2).at() - planned >= 0, "code 8 came before its planned onset");
+        assertOrdered(p, Map.of(1, 50 * MS, 8, MS));
         List<Event> q = out.on(Q);
         assertEquals(List.of(Writes.Kind.CODE, Writes.Kind.RESET), q.stream().map(Event::kind).toList(), "a hold past the limit");
         assertTrue(q.get(1).at() - closing >= 1_000 * MS && q.get(1).at() <= closed, "reset at " + (q.get(1).at() - closing) + " ns");
@@ -79,12 +101,42 @@ class PulsesLifecycleTest extends PulsesFixture {
         IllegalStateException after = assertThrows(IllegalStateException.class, () -> pulses.pulse(P, 4, MS, false));
         assertTrue(after.getMessage().contains("shutting down"), after.getMessage());
         pulses.write(P, 6, System.nanoTime());
-        assertEquals(6, out.on(P).get(2).value(), "a plain write after the close");
+        assertEquals(6, out.on(P).get(4).value(), "a plain write after the close");
         String thread = Thread.currentThread().getName();
-        assertEquals(List.of("dropped pulse port=0x378 code=8 hold_ms=1.0 thread=" + thread,
-                "dropped pulse port=0x278 code=3 hold_ms=1.0 thread=" + behind.getName(),
-                "refused pulse port=0x378 code=4 hold_ms=1.0 thread=" + thread),
+        assertEquals(journal ? List.of("dropped pulse port=0x278 code=3 hold_ms=1.0 thread=behind",
+                "refused pulse port=0x378 code=4 hold_ms=1.0 thread=" + thread) : List.of(),
                 notes.stream().map(n -> n.substring(0, n.indexOf(':'))).toList(), notes.toString());
+    }
+
+    /**
+     * The toolbox's unload: a pulse scheduled 20 s ahead and one queued behind a standing code are
+     * dropped, so that it waits for neither; the standing code ends with its own 0; then pulses are
+     * taken again, and a plain write finds the port free.
+     */
+    @Test
+    void settlingDropsWhatHasNotStartedEndsWhatStandsAndReopens() {
+        pulses.pulseAt(Q, 4, MS, System.nanoTime() + 20_000 * MS);
+        pulses.pulse(P, 1, 30 * MS, false);
+        pulses.pulse(P, 2, MS, false);
+        PrintStream was = System.err;
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        System.setErr(new PrintStream(err, true, StandardCharsets.UTF_8));
+        try {
+            assertTimeoutPreemptively(Duration.ofNanos(STALL), () -> pulses.settle(1_000 * MS), "the settle waited for what it dropped");
+        } finally {
+            System.setErr(was);
+        }
+        assertEquals(List.of("code 1", "zero 0"), out.on(P).stream().map(e -> e.kind().label + " " + e.value()).toList());
+        assertOrdered(out.on(P), Map.of(1, 30 * MS));
+        assertTrue(out.on(Q).isEmpty(), "written: " + out.on(Q));
+        String told = err.toString(StandardCharsets.UTF_8);
+        for (String pulse : List.of("port=0x278 code=4", "port=0x378 code=2")) {
+            assertTrue(told.contains("tavlin: dropped pulse " + pulse + " hold_ms=1.0"), told);
+        }
+        pulses.write(P, 0, System.nanoTime());
+        pulses.pulse(Q, 5, 0, true);
+        assertEquals(List.of("write 0"), out.on(P).subList(2, 3).stream().map(e -> e.kind().label + " " + e.value()).toList());
+        assertEquals(List.of(5, 0), out.on(Q).stream().map(Event::value).toList(), "pulses are taken again after the settle");
     }
 
     /** requireAccess's dry cycle runs every path once on the dry port, and a real port then finds nothing of it. */

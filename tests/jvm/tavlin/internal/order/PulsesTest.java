@@ -148,7 +148,7 @@ class PulsesTest extends PulsesFixture {
         pulses.pulse(P, 1, 20 * MS, false);
         Thread writer = new Thread(() -> pulses.write(P, 0x80, System.nanoTime()));
         writer.start();
-        while (writer.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
+        awaitWaiting(writer, "the write called behind code 1");
         planned[0] = pulses.pulse(P, 2, MS, false);
         laterCalled.countDown();
         writer.join();
@@ -203,15 +203,14 @@ class PulsesTest extends PulsesFixture {
         assertOrdered(out.await(P, 2), Map.of(3, 20 * MS));
     }
 
-    /** A hold near 2^63 ns: the pulse behind it is planned at the latest time nanoTime names, not at once. */
+    /** A hold near 2^63 ns: the pulse behind it is planned at the latest time a long names, not at once, nor wrapped. */
     @Test
     void thePlannedOnsetBehindAHugeHoldSaturates() {
         long huge = Holds.toNanos(9.2e12);
         long onset = pulses.pulse(P, 1, huge, false);
         long planned = pulses.pulse(P, 2, MS, false);
-        long now = System.nanoTime();
-        assertTrue(planned - now > huge, "planned " + (planned - now) + " ns from now, behind a hold of " + huge);
-        assertTrue(planned - onset < 0 || planned - onset > huge, "planned behind the first onset by " + (planned - onset));
+        // Twice the hold from the first onset is past what a long counts: never a wrapped, negative onset.
+        assertEquals(Long.MAX_VALUE, planned, "planned " + (planned - onset) + " ns after the first onset");
         pulses.close(0);
         assertEquals(List.of(1, 0), out.await(P, 2).stream().map(Event::value).toList());
     }

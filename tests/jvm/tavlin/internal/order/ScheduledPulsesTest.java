@@ -8,7 +8,6 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
@@ -89,7 +88,7 @@ class ScheduledPulsesTest extends PulsesFixture {
         pulses.pulseAt(P, 1, MS, at);
         Thread writer = new Thread(() -> pulses.write(P, 0x80, System.nanoTime()));
         writer.start();
-        while (writer.getState() != Thread.State.WAITING) LockSupport.parkNanos(MS);
+        awaitWaiting(writer, "the write called after the scheduled pulse");
         long later = pulses.pulse(P, 2, MS, false);
         pulses.write(Q, 9, System.nanoTime());
         writer.join();
@@ -121,17 +120,54 @@ class ScheduledPulsesTest extends PulsesFixture {
         }
     }
 
-    /** The shutdown hook drops a scheduled pulse that has not begun, and refuses one asked for after. */
-    @Test
-    void closingDropsAPulseWhoseMomentHasNotCome() {
-        pulses.pulseAt(P, 3, MS, System.nanoTime() + 3_600_000 * MS);
+    /**
+     * The shutdown hook, with its limit of 1 s, and a scheduled pulse that has not begun: the
+     * frame loop's last marker, a frame ahead, is written with its 0 (979 ms to spare on a busy
+     * machine); one whose hold alone outlasts the limit, or whose moment is an hour ahead, is
+     * dropped at once. A pulse asked for after the close is refused.
+     */
+    @ParameterizedTest(name = "{0} ms ahead, hold {1} ms")
+    @CsvSource({"16, 5, true", "10, 1500, false", "3600000, 1, false"})
+    void closingKeepsAScheduledPulseOnlyWhereItFits(long aheadMs, long holdMs, boolean written) {
+        long at = System.nanoTime() + aheadMs * MS;
+        pulses.pulseAt(P, 3, holdMs * MS, at);
         pulses.close(1_000 * MS);
-        assertTrue(out.on(P).isEmpty(), "written: " + out.on(P));
+        if (written) {
+            List<Event> events = out.on(P);
+            assertEquals(List.of(3, 0), events.stream().map(Event::value).toList());
+            assertTrue(events.get(0).at() - at >= 0, "the code came before its moment");
+            assertOrdered(events, Map.of(3, holdMs * MS));
+        } else {
+            assertTrue(out.on(P).isEmpty(), "written: " + out.on(P));
+        }
+        int before = out.on(P).size();
         try {
             pulses.pulseAt(P, 4, MS, System.nanoTime());
             throw new AssertionError("a pulse asked for after the close was taken");
         } catch (IllegalStateException expected) {
-            assertTrue(out.on(P).isEmpty());
+            assertEquals(before, out.on(P).size());
         }
+    }
+
+    /**
+     * A moment long past is written at once, however far: the distance to Long.MIN_VALUE (what
+     * Octave's int64 makes of lpt.startPulseAt's -1e300) wraps, the order of the two does not.
+     * Through tavlin.Port, each on a port of its own that no pulse holds, where the library refuses
+     * silently.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"Long.MIN_VALUE, 0xE5E0", "two hours past, 0xE5E1", "a millisecond past, 0xE5E2"})
+    void aMomentLongPastIsWrittenAtOnce(String moment, String portText) {
+        int port = Integer.decode(portText);
+        long before = System.nanoTime();
+        long at = switch (moment) {
+            case "Long.MIN_VALUE" -> Long.MIN_VALUE;
+            case "two hours past" -> before - 7_200_000 * MS;
+            default -> before - MS;
+        };
+        long onset = tavlin.Port.startPulseAt(port, 1, 0, at);
+        long after = System.nanoTime();
+        assertTrue(onset - before >= 0 && after - onset >= 0, "onset " + (onset - before) + " ns after the call began, which took "
+                + (after - before) + " ns: not written at once");
     }
 }

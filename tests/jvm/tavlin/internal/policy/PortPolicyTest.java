@@ -38,7 +38,11 @@ class PortPolicyTest {
                 }
             }
         }
-        for (int port : new int[] {0, 0x1f, 0x61, 0x63, 0x65, 0x378, 0xffff}) assertNull(PortPolicy.neverSafeReason(port));
+        // 0x80, the POST and delay port, and every parallel port's own addresses stay writable.
+        for (int port : new int[] {0x10, 0x1f, 0x61, 0x63, 0x65, 0x80, 0x278, 0x27f, 0x378, 0x37f, 0x3bc, 0x3be, 0x778, 0x7be, 0xd000,
+            0xefff, 0xffff}) {
+            assertNull(PortPolicy.neverSafeReason(port), String.format("0x%x", port));
+        }
     }
 
     /** The toolbox passes its own flag and the number as MATLAB shows it. */
