@@ -55,10 +55,10 @@ public final class Onsets {
 
     /**
      * A code later than this after its asked moment is a problem by default, in a journal that
-     * records the moment. docs/timing.md's onsets, with the scheduling docs/lab-pc.md gives (the
-     * JVM raised, other work on every processor), came at worst 2.9 ms late, and a 0 made late by
-     * a lost processor (2 to 4 ms at the 99.9th percentile) delays the next code as much: 10 ms is
-     * three times the worst a correctly set-up PC showed, and ten samples at 1000 Hz.
+     * records the moment. docs/timing.md's onsets came at worst 0.035 ms late with the scheduling
+     * docs/lab-pc.md gives, and at most 7.1 ms under an allocation storm with the collector it
+     * advises, while Java 8's Parallel, when its old generation filled, made them 37.5 ms late:
+     * 10 ms is above the worst a correctly set-up PC showed, and ten samples at 1000 Hz.
      */
     public static final long DEFAULT_LATE_NS = 10_000_000;
 
