@@ -44,7 +44,9 @@ import tavlin.internal.journal.JournalFile;
  * {@code scripts/record} does, {@link #start(String)} takes over from it, and each file names
  * the other in a comment line. A second class loader
  * of the same JVM (MATLAB's {@code clear java}) has a journal of its own; from the system
- * property it takes {@code FILE-2}, then {@code FILE-3}, where the name is taken.
+ * property it takes {@code FILE-2}, then {@code FILE-3}, where the name is taken. Each journal
+ * names the other class loaders' journals of its process that were open beside it ({@code # other journal FILE}), since a
+ * pulse of one can cut another's and only both files together show it.
  * {@code ParallelTavlin}'s methods are the raw path and are never journalled.
  */
 public final class Journal {
@@ -78,9 +80,13 @@ public final class Journal {
     /**
      * Stops the journal and writes out every record taken; does nothing where none is on. It
      * first waits for the pulses that stand or wait to write their 0s, for at most 1 s (the
-     * shutdown hook's limit), so that each code it recorded has its 0 in the file. An interrupt
-     * of the calling thread, as an executor's {@code shutdownNow} or a cancelled task leaves it,
-     * cuts neither wait short and costs no record; the thread is still interrupted when it returns.
+     * shutdown hook's limit), so that each code it recorded has its 0 in the file; a pulse still
+     * standing or scheduled after that is named in a {@code # pending pulse} line. The file then
+     * ends with its closing lines: the ports' state as the diagnostics find it, and
+     * {@code # closed records=N last_seq=S certain-obstacle: yes|no}, without which a journal is
+     * not whole ({@code tavlin.journalformat}). An interrupt of the calling thread, as an
+     * executor's {@code shutdownNow} or a cancelled task leaves it, cuts neither wait short and
+     * costs no record; the thread is still interrupted when it returns.
      *
      * @throws IllegalStateException if the journal failed or lost records, naming the file, the
      *     cause and how many; the records until then are in it

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 package tavlin;
 
+import tavlin.internal.diag.FoundPort;
+
 /**
  * One parallel port that Linux knows of, as {@link Port#parallelPorts()} found it: the address to
  * pass as {@code port}, and a description of what it is and where that was read.
@@ -51,7 +53,7 @@ public final class ParallelPort {
      */
     @Override
     public String toString() {
-        return String.format("0x%x %s", address, description);
+        return FoundPort.line(address, description);
     }
 
     @Override

@@ -4,9 +4,10 @@ package tavlin;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import tavlin.internal.Version;
+import tavlin.internal.base.Version;
 import tavlin.internal.diag.Access;
 import tavlin.internal.diag.Diagnostics;
+import tavlin.internal.diag.FoundPort;
 import tavlin.internal.diag.PortFinder;
 import tavlin.internal.journal.JournalFile;
 import tavlin.internal.load.Loader;
@@ -305,7 +306,7 @@ public final class Port {
      *     failed or lost records
      */
     public static void requireAccess(int port) {
-        Access.require(checkPort(port));
+        Access.require(checkPort(port), JournalFile.problems());
     }
 
     /**
@@ -328,7 +329,7 @@ public final class Port {
      */
     public static List<String> obstacles() {
         List<String> all = new ArrayList<>(Diagnostics.ofThisProcess().texts());
-        all.addAll(Access.journalProblems());
+        all.addAll(JournalFile.problems());
         return Collections.unmodifiableList(all);
     }
 
@@ -345,7 +346,9 @@ public final class Port {
      * @return the ports found, in an unmodifiable list; empty when none is found
      */
     public static List<ParallelPort> parallelPorts() {
-        return PortFinder.ofThisMachine().find();
+        List<ParallelPort> ports = new ArrayList<>();
+        for (FoundPort p : PortFinder.ofThisMachine().find()) ports.add(new ParallelPort(p.address(), p.description()));
+        return Collections.unmodifiableList(ports);
     }
 
     /**

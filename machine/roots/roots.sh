@@ -83,7 +83,9 @@ tavlin_root() {
 
 # tavlin_debootstrap WHAT LOG SUITE DIR OPTION...: debootstrap from the mirror apt already uses,
 # its output in LOG, the root's size so far on standard error; on failure its last lines go to
-# standard error and the script dies.
+# standard error and the script dies. debootstrap mounts /proc and /sys into DIR and unmounts them
+# only on a clean exit, so it runs in a private mount namespace, as entering a root does: a build
+# that fails or is killed leaves no mount under the cache, and none shows in the caller's.
 tavlin_debootstrap() {
   local what=$1 log=$2 suite=$3 dir=$4 mirror apt
   shift 4
@@ -93,7 +95,7 @@ tavlin_debootstrap() {
   [[ -n "$apt" ]] && shared=(--cache-dir="$apt")
   : >"$log"
   if ! tavlin_progress "machine/roots/${0##*/}" "building $what from $mirror (once; minutes)" \
-      --size "$dir" --log "$log" -- debootstrap "$@" "${shared[@]}" "$suite" "$dir" "$mirror"; then
+      --size "$dir" --log "$log" -- unshare --mount --propagation private -- debootstrap "$@" "${shared[@]}" "$suite" "$dir" "$mirror"; then
     tail -n 5 "$log" >&2
     die "debootstrap failed; its log is $log"
   fi

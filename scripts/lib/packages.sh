@@ -44,8 +44,12 @@ tavlin_install_packages() {
   fi
   # shellcheck source=scripts/lib/progress.sh
   source "${BASH_SOURCE[0]%/*}/progress.sh"
+  # shellcheck source=scripts/lib/still-root.sh
+  source "${BASH_SOURCE[0]%/*}/still-root.sh"
+  tavlin_still_root exclusive apt-get
   apt-get update -qq
   # On a fresh machine, hundreds of MB: minutes, which apt's -qq would pass in silence.
   tavlin_progress apt-get "installing ${missing[*]}" -- \
     env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  tavlin_still_root_end
 }

@@ -24,7 +24,7 @@ tavlin_timeout_factor() {
   fi
   n=$(nproc 2>/dev/null || echo 1)
   all=$(nproc --all 2>/dev/null || echo "$n")
-  read -r load _ </proc/loadavg 2>/dev/null || load=0
+  read -r load _ <"${tavlin_loadavg:-/proc/loadavg}" 2>/dev/null || load=0
   load=$((${load%%.*} * n / all))
   ((load + 1 <= work)) || work=$((load + 1))
   echo $(((work + n - 1) / n > 1 ? (work + n - 1) / n : 1))
@@ -37,6 +37,71 @@ tavlin_timeout() {
   factor=$(tavlin_timeout_factor) || return
   echo $(($1 * factor))
 }
+
+# tavlin_until_idle SECONDS PATH... -- COMMAND [ARG]...: runs COMMAND in a process group of its
+# own and ends that group (TERM, then KILL) only once no PATH (a file, or a folder and all in it)
+# has changed for SECONDS times the timeout factor: work that still writes may take as long as it
+# takes, and only work where nothing moves meets the limit. The factor is taken at the start and
+# again whenever the wait nears it, so a load that rose after the start lengthens it and one that
+# fell does not shorten it; an explicit TAVLIN_TIMEOUT_FACTOR fixes it. Returns COMMAND's status, or 124 where it ended it, as timeout
+# does. tavlin_loadavg names the file read for the load (default /proc/loadavg).
+tavlin_until_idle() {
+  local base=$1 paths=() pid since last now limit factor longest every tick ended status
+  shift
+  while (($#)) && [[ $1 != -- ]]; do paths+=("$1"); shift; done
+  (($# >= 2)) || { echo "tavlin_until_idle: wants SECONDS PATH... -- COMMAND" >&2; return 2; }
+  shift
+  # setsid execs COMMAND in this background child, so its PID is the group's: the group holds
+  # whatever COMMAND starts, as timeout's does.
+  setsid "$@" <&0 &
+  pid=$!
+  last=$(_tavlin_signature "${paths[@]}") since=$SECONDS
+  factor=$(tavlin_timeout_factor) || factor=1
+  longest=$((base * factor))
+  # The paths are looked at every 5 s (or base, where less), and the wait for a tick ends as soon
+  # as the work does: in the emulated PC each program started costs its case.
+  every=$((base < 5 ? base : 5))
+  while :; do
+    # Work that ended before this wait: bash has reaped it, and only a plain wait gives its status.
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" && return 0 || return $?
+    fi
+    sleep "$every" &
+    tick=$!
+    ended=
+    wait -n -p ended "$pid" "$tick" 2>/dev/null && status=0 || status=$?
+    if [[ "$ended" == "$pid" ]]; then
+      kill "$tick" 2>/dev/null || true
+      wait "$tick" 2>/dev/null || true
+      return "$status"
+    fi
+    now=$(_tavlin_signature "${paths[@]}")
+    if [[ "$now" != "$last" ]]; then
+      last=$now since=$SECONDS
+      continue
+    fi
+    ((SECONDS - since >= base)) || continue
+    factor=$(tavlin_timeout_factor) || factor=1
+    limit=$((base * factor > longest ? base * factor : longest)) longest=$limit
+    ((SECONDS - since >= limit)) || continue
+    echo "no progress for $limit s (${paths[*]} unchanged; the timeout factor here is $factor, and TAVLIN_TIMEOUT_FACTOR sets it): ending ${1##*/}" >&2
+    kill -TERM -- "-$pid" 2>/dev/null || true
+    # KILL for whatever of the group outlives TERM by 10 s, COMMAND itself included.
+    (
+      for _ in 1 2 3 4 5 6 7 8 9 10; do
+        kill -0 -- "-$pid" 2>/dev/null || exit 0
+        sleep 1
+      done
+      kill -KILL -- "-$pid" 2>/dev/null || true
+    ) &
+    wait "$pid" 2>/dev/null || true
+    wait "$!" || true
+    return 124
+  done
+}
+
+# The sizes and times of PATH... and everything in them: what changes when work writes.
+_tavlin_signature() { find "$@" -printf '%s %T@ %p\n' 2>/dev/null | cksum; }
 
 # Prints SECONDS as "N s" or "N min N s".
 _tavlin_duration() {

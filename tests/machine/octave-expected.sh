@@ -71,7 +71,7 @@ esac
 # Tavlin's own thread. The pulse asked for at ASKED (ns, as lpt.now() gave it to the script) has
 # that moment as its asked_ns and its code written no earlier, by Tavlin's thread.
 # journal_format: sets magic and columns to the journal's first line and header, as the recorder's
-# build printed them from the journal's one definition (java/tavlin/internal/journal/JournalFormat.java);
+# build printed them from the journal's one definition (java/tavlin/journalformat/JournalFormat.java);
 # the checks read the columns by name.
 journal_format() {
   magic=$(sed -n 's/^magic=//p' "$TAVLIN_BUILD/journal-format.txt")

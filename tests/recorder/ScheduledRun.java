@@ -3,7 +3,7 @@ package recorder;
 
 import java.util.Locale;
 import java.util.Random;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Writes, as tavlin.Port writes its journal (the format of JournalFormat), a frame-locked run
@@ -33,10 +33,10 @@ public final class ScheduledRun {
     public static String csv(long seed, int frames) {
         Random random = new Random(seed);
         StringBuilder out = new StringBuilder(JournalFormat.MAGIC).append('\n');
-        out.append("# anchor wall_ms=1766534400000 nano_ns=").append(START).append('\n');
+        out.append(JournalFormat.anchor(1766534400000L, START)).append('\n');
         out.append(String.format(Locale.ROOT, "# made by tests/recorder/ScheduledRun.java (seed %d), not by a run: %d frames at 60 Hz,"
                 + " a 5 ms pulse asked for at each frame, late as a 60 Hz loop measured on JDK 17%n", seed, frames));
-        out.append("# certain-obstacle: no\n").append(JournalFormat.header()).append('\n');
+        out.append(JournalFormat.certainObstacle(false)).append('\n').append(JournalFormat.header()).append('\n');
         long seq = 0;
         for (int k = 0; k < frames; k++) {
             long asked = START + 1_000_000 + Math.round(k * 1e9 / 60);
@@ -49,7 +49,7 @@ public final class ScheduledRun {
             long zero = due + Math.round(20_000 - 30_000 * StrictMath.log(1 - random.nextDouble()));
             row(out, seq++, JournalFormat.ZERO, 0, zero, zero + 1_200 + random.nextInt(1_300), "tavlin-pulses", due);
         }
-        return out.toString();
+        return out.append(JournalFormat.closed(seq, seq - 1, false)).append('\n').toString();
     }
 
     private static void row(StringBuilder out, long seq, String kind, int value, long before, long after, String thread, long asked) {

@@ -25,7 +25,7 @@ import recorder.report.Verdict;
 import recorder.verify.Simulated;
 import recorder.verify.Verify;
 import tavlin.files.OutputFile;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * scripts/record's host side. "record" is the recorder on machine/run's sockets; "report" reads
@@ -97,11 +97,13 @@ public final class Main {
               3  problems: a marker may be missed or merge at some rate, a code is never reset or
                  written again with no reset, a journal's pulse was cut before its own hold ended
                  or stood shorter than --hold, a pulse asked for was dropped or refused at the JVM's
-                 end, a code landed before the moment asked for or later than --late (or @LATE@ ms),
-                 or the journal is not whole: it lost records, was cut off, or goes on in a file
-                 not given
-              4  no evidence: the journal began with a certain obstacle (or does not say), so no
-                 write may have taken effect; no marker was sent at all (in the records read); or
+                 end or still pending when the journal stopped, a code landed before the moment
+                 asked for or later than --late (or @LATE@ ms), or the journal is not whole: it
+                 lost records, was cut off (from version 3: it has no closing line), skips or
+                 repeats a seq, or goes on in a file not given
+              4  no evidence: a run's journal began or ended with a certain obstacle (or does not
+                 say), so no write of it may have taken effect; each run is judged alone, and the
+                 worst one gives the status; no marker was sent at all (in the records read); or
                  --late was asked of a recording or a journal of version 1, which record no moment
                  asked for
             verify's exit status: 0 every pulse matched (within --late against the fit, where

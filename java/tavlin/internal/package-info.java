@@ -8,13 +8,15 @@
  * <ul>
  *   <li>{@code order}: the order of pulses and writes per port, down to the native call;
  *   <li>{@code load}: finding and loading the library, and which copy runs;
- *   <li>{@code journal}: recording every write, and the journal's format;
+ *   <li>{@code journal}: recording every write into its file (the journal's lines are
+ *       {@code tavlin.journalformat}'s);
  *   <li>{@code policy}: which ports are refused, and what MATLAB's number types become;
  *   <li>{@code diag}: why writes would have no effect, and which ports this machine has;
- *   <li>{@code cli}: the command line's commands and their exit statuses.
+ *   <li>{@code cli}: the command line's commands and their exit statuses;
+ *   <li>{@code base}: the generated {@code Version}, and the bounded reading the others share.
  * </ul>
- * Here stay the jar's Main-Class, {@link tavlin.internal.Main}, the generated {@code Version},
- * and {@link tavlin.internal.Streams}, which the loader, the diagnostics and the journal share.
+ * Here stays only the jar's Main-Class, {@link tavlin.internal.Main}, which hands over to
+ * {@code cli}. No package uses another in a circle (tests/build/PackageRules.java).
  * docs/internals.md follows a pulse through them file by file.
  */
 package tavlin.internal;

@@ -106,11 +106,11 @@ public final class TriggerCases {
     private static void exit(int port, int code, double hold, String how) {
         Runtime.getRuntime().addShutdownHook(new Thread(() -> {
             long hooks = System.nanoTime();
-            // Printed without string concatenation, whose first use would load classes here.
-            System.out.print("ending ");
-            System.out.println(ending);
-            System.out.print("hooks ");
-            System.out.println(hooks);
+            // Printed without string concatenation, whose first use would load classes here, and
+            // each line in one write: Tavlin's hook says its drops on standard error meanwhile,
+            // into the same log.
+            System.out.println(new StringBuilder("ending ").append(ending).toString());
+            System.out.println(new StringBuilder("hooks ").append(hooks).toString());
         }));
         Port.startPulse(port, code, hold);
         for (int c = code + 1; c <= code + QUEUED; c++) Port.startPulse(port, c, QUEUED_HOLD_MS);

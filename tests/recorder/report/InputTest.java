@@ -18,7 +18,7 @@ import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import recorder.model.Recording;
 import recorder.picture.Plot;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * What the recorder reads: a recording or a journal, told apart by the first line, and every bad
@@ -132,7 +132,7 @@ class InputTest {
         String report = Report.of(r, new Report.Settings(List.of(1000.0), 5_000_000, false));
         assertTrue(report.startsWith("journal " + file + ": first write at"), report);
         assertTrue(report.replaceAll("\\s+", " ").contains(" NO EVIDENCE THAT ANY BYTE REACHED A PORT: when the journal began, tavlin.Port found a"
-                + " certain obstacle, and a refused write is silent"), report);
+                + " certain obstacle: the calling thread lacks CAP_SYS_RAWIO; run as root. A refused write is silent"), report);
         assertTrue(report.lines().allMatch(l -> l.length() <= Report.WIDTH), report);
         assertTrue(report.contains("\n  certain obstacle: the calling thread lacks CAP_SYS_RAWIO; run as root\n"
                 + "  possible obstacle: a second class loader\n"), report);

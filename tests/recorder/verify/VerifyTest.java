@@ -15,6 +15,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Locale;
 import java.util.Random;
+import java.util.function.UnaryOperator;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -58,7 +59,7 @@ class VerifyTest {
         StringBuilder j = new StringBuilder("# tavlin journal 2\n# anchor wall_ms=1766534400000 nano_ns=1000000000000\n")
                 .append(certainObstacle ? "# obstacles: certain: the kernel was built without ioperm support\n# certain-obstacle: yes\n"
                         : "# obstacles: none\n# certain-obstacle: no\n").append("seq,kind,port,value,before_ns,after_ns,thread,asked_ns\n");
-        long seq = 1, base = 1_000_000_000_000L;
+        long seq = 0, base = 1_000_000_000_000L;
         for (Pulse p : pulses) {
             long t = base + p.ns();
             j.append(String.format(Locale.ROOT, "%d,code,0x378,%d,%d,%d,main,%d%n", seq++, p.code(), t, t + 2000, t));
@@ -163,14 +164,14 @@ class VerifyTest {
         assertEquals(Verify.PROBLEMS, r.status(), r.verdict());
         assertEquals(List.of(295L, 4L, 1L, 1L), List.of(r.count(Verify.Kind.MATCHED), r.count(Verify.Kind.MISSING), r.count(Verify.Kind.WRONG_CODE),
                 r.count(Verify.Kind.EXTRA)));
-        assertEquals(List.of(1L, 3L, 301L, 599L), r.pulses().stream().filter(p -> p.kind() == Verify.Kind.MISSING).map(p -> p.sent().seq()).toList());
+        assertEquals(List.of(0L, 2L, 300L, 598L), r.pulses().stream().filter(p -> p.kind() == Verify.Kind.MISSING).map(p -> p.sent().seq()).toList());
         Verify.Pulse wrong = r.pulses().stream().filter(p -> p.kind() == Verify.Kind.WRONG_CODE).findFirst().orElseThrow();
-        assertEquals(201L, wrong.sent().seq());
+        assertEquals(200L, wrong.sent().seq());
         String text = VerifyText.text(r, dir.resolve("amp"), true, -1);
         assertTrue(text.replaceAll("\n +", " ").contains("bits differ: bit 2 (D2, pin 4)"), text);
         String events = VerifyText.events(r);
         assertTrue(events.startsWith(VerifyText.COLUMNS + "\n"), events);
-        assertTrue(events.lines().anyMatch(l -> l.startsWith("missing,") && l.split(",", -1)[6].equals("301")), events);
+        assertTrue(events.lines().anyMatch(l -> l.startsWith("missing,") && l.split(",", -1)[6].equals("300")), events);
         assertTrue(events.lines().anyMatch(l -> l.startsWith("extra,,77,,")), events);
         String svg = Picture.svg(r, "amp");
         assertTrue(svg.contains(">missing 4</text>") && svg.contains(">wrong-code 1</text>") && svg.contains(">extra 1</text>"), svg);
@@ -178,15 +179,27 @@ class VerifyTest {
                 .parse(new java.io.ByteArrayInputStream(svg.getBytes(StandardCharsets.UTF_8)))) != null);
     }
 
-    /** A journal that lost records is not whole: a problem, however well the rest arrived. */
-    @Test
-    void journalNotWhole(@TempDir Path dir) throws IOException {
+    /** Journals that are not whole, or whose end is not journalled, and what verify says of each. */
+    static Stream<Arguments> notWhole() {
+        return Stream.of(
+            Arguments.of("lost records", (UnaryOperator<String>) t -> t + "# lost 3 records: No space left on device\n", "lost 3 records"),
+            Arguments.of("version 3 without its closing line", (UnaryOperator<String>) t -> t.replace("# tavlin journal 2", "# tavlin journal 3"),
+                "has no closing line"),
+            Arguments.of("a seq repeated", (UnaryOperator<String>) t -> t.replaceFirst("\n4,code,", "\n3,code,"), "without a gap or a repeat"),
+            Arguments.of("a pulse pending at the stop", (UnaryOperator<String>) t -> t + "# pending pulse port=0x378 code=9 hold_ms=5.0"
+                + " thread=main: it had not begun when the journal stopped, its code asked for nano_ns=1\n", "still stood or waited"));
+    }
+
+    /** A journal that is not whole: a problem, however well the rest arrived. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("notWhole")
+    void journalNotWhole(String name, UnaryOperator<String> damage, String says, @TempDir Path dir) throws IOException {
         List<Pulse> sent = session(10, false, false);
         Path j = journal(dir, sent, false);
-        Files.writeString(j, Files.readString(j) + "# lost 3 records: No space left on device\n");
+        Files.writeString(j, damage.apply(Files.readString(j)));
         Verify.Result r = verify(file(dir, "bdf", sent), j, PLAIN);
-        assertEquals(Verify.PROBLEMS, r.status());
-        assertTrue(r.verdict().contains("300 arrived as sent; the journal is not whole: ") && r.verdict().contains("lost 3 records"), r.verdict());
+        assertEquals(Verify.PROBLEMS, r.status(), r.verdict());
+        assertTrue(r.verdict().contains("300 arrived as sent; ") && r.verdict().contains(says), r.verdict());
     }
 
     /** A file begun after the first pulses holds none of them: those are outside it, a problem of their own. */

@@ -8,7 +8,7 @@ import java.util.ArrayList;
 import java.util.Comparator;
 import java.util.List;
 import java.util.TreeSet;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Every byte the ports received, in order, with when each was written, in nanoseconds from the

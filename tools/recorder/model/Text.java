@@ -12,7 +12,7 @@ import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.List;
 import tavlin.files.InputFile;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * A file's lines, read for the analysis: every way it can fail is one line that names the file.

@@ -9,7 +9,7 @@ import java.util.Map;
 import recorder.model.Recording;
 import recorder.model.TimePairing;
 import recorder.model.Trace;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * A journal of a run in the emulated PC beside the host's recording of the same run: the bytes

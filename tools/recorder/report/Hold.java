@@ -7,7 +7,7 @@ import java.util.TreeMap;
 import java.util.stream.Collectors;
 import recorder.model.Recording;
 import recorder.model.Trace;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * The widths set against the hold the program asked for. A recorder's width shorter than the hold

@@ -6,7 +6,7 @@ import java.util.Comparator;
 import java.util.List;
 import recorder.model.Recording;
 import recorder.model.Trace;
-import tavlin.internal.journal.JournalFormat;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * How late each code landed after the moment it was asked for, from a journal that records that

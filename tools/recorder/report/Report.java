@@ -79,13 +79,10 @@ public final class Report {
         para(out, "", String.format("journal %s: first write at %s by its wall-clock anchor; %d writes from %s",
                 j.files().stream().map(Object::toString).collect(Collectors.joining(", ")), Instant.ofEpochMilli(j.zeroWallMs()),
                 r.samples.size(), j.threads().isEmpty() ? "no thread" : "thread " + String.join(", ", j.threads())));
-        if (Boolean.TRUE.equals(j.certain())) {
-            para(out, "", "NO EVIDENCE THAT ANY BYTE REACHED A PORT: when the journal began, tavlin.Port found a certain obstacle,"
-                    + " and a refused write is silent: its journal looks like that of a write that took effect. What follows"
-                    + " says what a recorder would log if the writes took effect.");
-        } else if (j.certain() == null) {
-            para(out, "", "NO EVIDENCE THAT ANY BYTE REACHED A PORT: the journal does not say whether tavlin.Port could write (no"
-                    + " certain-obstacle line). What follows says what a recorder would log if the writes took effect.");
+        if (!j.noEvidence().isEmpty()) {
+            para(out, "", "NO EVIDENCE THAT ANY BYTE REACHED A PORT: " + String.join("; ", j.noEvidence()) + ". A refused write is"
+                    + " silent: its journal looks like that of a write that took effect. What follows says what a recorder would log"
+                    + " if the writes took effect.");
         }
         if (!j.asked()) para(out, "", "onsets: " + Onsets.unjudged(r) + ".");
         // The journal writes "certain: TEXT" or "may: TEXT" after "# obstacle".
@@ -100,6 +97,7 @@ public final class Report {
         for (String g : j.gaps()) para(out, "  ", g);
         for (String n : j.notes()) para(out, "  ", n);
         for (String u : j.unsent()) para(out, "", "NEVER SENT: " + u);
+        for (String u : j.pending()) para(out, "", "NOT JOURNALLED TO ITS END: " + u);
     }
 
     private static void header(StringBuilder out, Recording recording, Trace trace) {

@@ -5,7 +5,6 @@ import java.util.ArrayList;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.stream.Collectors;
 import recorder.model.JournalReader;
 import recorder.model.Recording;
 import recorder.model.Trace;
@@ -86,6 +85,9 @@ public final class Verdict {
             found.add(String.format("%d pulse%s asked for %s never sent: %s", unsent.size(), unsent.size() == 1 ? "" : "s",
                     unsent.size() == 1 ? "was" : "were", String.join("; ", unsent)));
         }
+        String pending = pending(recording.journal);
+        if (pending != null) found.add(pending);
+        if (recording.journal != null && recording.journal.cuts() != null) found.add(recording.journal.cuts());
         String problems = String.join("; ", found);
         String gap = recording.journal == null || recording.journal.gaps().isEmpty() ? null
                 : "the journal is not whole: " + String.join("; ", recording.journal.gaps());
@@ -157,13 +159,21 @@ public final class Verdict {
                 : String.format("%d pulses were cut before their own hold ended, the first: %s", cut.size(), cut.get(0).text());
     }
 
-    /** The journal's own words on why no write may have landed, or null: a recording saw its bytes arrive. */
+    /**
+     * The journals' own words on why no write of a run may have landed, or null: a recording saw
+     * its bytes arrive. Each run is judged alone, and one without evidence makes the whole so.
+     */
     private static String obstacle(JournalReader.Info journal) {
-        if (journal == null || Boolean.FALSE.equals(journal.certain())) return null;
-        if (journal.certain() == null) return "the journal does not say whether tavlin.Port could write (it has no certain-obstacle line)";
-        List<String> certain = journal.obstacles().stream().filter(o -> o.startsWith("certain: ")).map(o -> o.substring(9)).toList();
-        return "when the journal began, tavlin.Port found a certain obstacle"
-                + (certain.isEmpty() ? "" : certain.stream().collect(Collectors.joining("; ", ": ", "")));
+        if (journal == null || journal.noEvidence().isEmpty()) return null;
+        return String.join("; ", journal.noEvidence());
+    }
+
+    /** The pulses that still stood or waited when the journal stopped: their ends are not journalled. */
+    private static String pending(JournalReader.Info journal) {
+        List<String> pending = journal == null ? List.of() : journal.pending();
+        if (pending.isEmpty()) return null;
+        return String.format("%d pulse%s not journalled to %s end: ", pending.size(), pending.size() == 1 ? "" : "s",
+                pending.size() == 1 ? "its" : "their") + String.join("; ", pending);
     }
 
     /** The rates at which some markers are at risk, grouped by what is at risk: "298 of 300 markers may be missed". */

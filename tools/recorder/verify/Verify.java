@@ -93,6 +93,10 @@ public final class Verify {
         if (!sent.journal.journal.unsent().isEmpty()) {
             problems.add(sent.journal.journal.unsent().size() + " pulse(s) asked for were never sent: " + String.join("; ", sent.journal.journal.unsent()));
         }
+        if (!sent.journal.journal.pending().isEmpty()) {
+            problems.add(sent.journal.journal.pending().size() + " pulse(s) still stood or waited when the journal stopped, so their end is"
+                    + " not journalled: " + String.join("; ", sent.journal.journal.pending()));
+        }
         if (sm.isEmpty() || fm.isEmpty()) {
             String what = sm.isEmpty() ? String.format("no marker (a code other than 0) is journalled on port 0x%x", sent.port)
                     : "the file holds no marker (" + file.source() + ")";

@@ -6,13 +6,14 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.function.Consumer;
 import java.util.function.Supplier;
-import tavlin.ParallelPort;
 import tavlin.Port;
-import tavlin.internal.Version;
+import tavlin.internal.base.Version;
 import tavlin.internal.diag.Diagnostics;
+import tavlin.internal.diag.FoundPort;
 import tavlin.internal.diag.PortFinder;
 import tavlin.internal.load.Loader;
 import tavlin.internal.order.Holds;
+import tavlin.internal.order.Pulses;
 import tavlin.internal.policy.PortPolicy;
 
 /**
@@ -175,8 +176,13 @@ public final class Commands {
         return found;
     }
 
-    /** Each pulse as Port.pulse holds it; the 0 between two stands the gap, counted from the 0's write. */
+    /**
+     * Each pulse as Port.pulse holds it; the 0 between two stands the gap, counted from the 0's
+     * write. The order rehearses first, as requireAccess has it do before a session, so that the
+     * first code is not late by the classes and code a JVM's first pulse loads and runs.
+     */
     private static void pulses(CommandLine line) {
+        Pulses.shared().prepare();
         for (int i = 0; i < line.values.length; i++) {
             Port.pulse(line.port, line.values[i], line.holds[i]);
             if (i + 1 < line.values.length) Holds.waitUntil(true, System.nanoTime() + Holds.toNanos(line.gapAfter(i)), () -> false);
@@ -198,8 +204,8 @@ public final class Commands {
 
     /** Finding a port needs no privilege and no native code, so the library is never loaded. */
     private static Status list(PortFinder finder, PrintStream out, PrintStream err) {
-        List<ParallelPort> ports = finder.find();
-        for (ParallelPort p : ports) out.println(p);
+        List<FoundPort> ports = finder.find();
+        for (FoundPort p : ports) out.println(p);
         if (!ports.isEmpty()) return Status.OK;
         err.println("tavlin: " + finder.nothingFound());
         return Status.REASON;

@@ -6,7 +6,6 @@ import java.lang.invoke.MethodHandles;
 import java.lang.invoke.MethodType;
 import java.util.ArrayList;
 import java.util.List;
-import tavlin.internal.journal.JournalFile;
 import tavlin.internal.load.Loader;
 import tavlin.internal.order.Pulses;
 
@@ -17,12 +16,15 @@ public final class Access {
     /**
      * Loads the library, makes ready what the first pulse would otherwise pay for (the native
      * call's handle, the per-port order, its thread and the shutdown hook), and throws where a
-     * write to the port from this thread would certainly have no effect.
+     * write to the port from this thread would certainly have no effect, or where the journal
+     * has a problem.
      *
      * @param port the port, already checked
+     * @param journalProblems the journal's problems, each with its remedy: a journal asked for
+     *     and not started, or failed, would leave the session without its evidence
      * @throws IllegalStateException listing each certain obstacle with its remedy
      */
-    public static void require(int port) {
+    public static void require(int port, List<String> journalProblems) {
         List<String> certain = new ArrayList<>(Diagnostics.ofThisProcess().certainTexts(port));
         String failure = Loader.failure();
         if (failure == null) {
@@ -46,24 +48,8 @@ public final class Access {
             // the loader's own message, which lists every attempt.
             certain.add(0, failure);
         }
-        // A journal asked for and not started, or failed, would leave the session without its evidence.
-        certain.addAll(journalProblems());
+        certain.addAll(journalProblems);
         if (!certain.isEmpty()) throw new IllegalStateException(message(port, certain));
-    }
-
-    /**
-     * The journal's problems: the one the system property named and that could not start, and
-     * one that failed or lost records. Port.obstacles lists them; requireAccess throws on them.
-     *
-     * @return each problem with its remedy; empty where there is none
-     */
-    public static List<String> journalProblems() {
-        List<String> found = new ArrayList<>();
-        String property = JournalFile.propertyFailure();
-        if (property != null) found.add(property);
-        String failed = JournalFile.failure();
-        if (failed != null) found.add(failed);
-        return found;
     }
 
     private static void nothing(int port, int value) {}

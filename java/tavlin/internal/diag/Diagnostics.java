@@ -13,7 +13,7 @@ import java.util.Optional;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 import java.util.zip.GZIPInputStream;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 import tavlin.internal.load.LoadedCopy;
 import tavlin.internal.load.Loader;
 
@@ -122,7 +122,14 @@ public final class Diagnostics {
     public static Diagnostics ofThisProcess() {
         Load load = Loader.attempt() ? Load.LOADED : Loader.nativeAccessRefused() ? Load.REFUSED : Load.FAILED;
         return new Diagnostics(Paths.get("/"), property("os.name"), property("os.arch"),
-                property("java.specification.version"), load, Loader.nativeAccessEnabledAtLoad(), LoadedCopy.ofThisClassLoader());
+                property("java.specification.version"), load, Loader.nativeAccessEnabledAtLoad(), notes(LoadedCopy.ofThisClassLoader()));
+    }
+
+    /** Which copy of the library runs, as findings that may matter and never stop the writes. */
+    public static List<Finding> notes(List<LoadedCopy.Note> notes) {
+        List<Finding> found = new ArrayList<>();
+        for (LoadedCopy.Note n : notes) found.add(new Finding(false, n.reason(), n.remedy()));
+        return found;
     }
 
     /** A system property, or null where it is not set or a security manager will not tell. */

@@ -15,7 +15,7 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Locale;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 
 /**
  * What the kernel knows of one of its parallel ports: who holds it, whether the printer driver

@@ -13,8 +13,7 @@ import java.util.Map;
 import java.util.TreeMap;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
-import tavlin.ParallelPort;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 
 /**
  * Finds the machine's parallel ports from what Linux already publishes, without privilege and
@@ -72,8 +71,8 @@ public final class PortFinder {
     }
 
     /** The ports found, ordered by address, one per address. */
-    public List<ParallelPort> find() {
-        Map<Integer, ParallelPort> found = new TreeMap<>();
+    public List<FoundPort> find() {
+        Map<Integer, FoundPort> found = new TreeMap<>();
         List<PciDevice> pci = pciDevices();
         Map<String, Long> ioports = ioportsAddresses();
         Map<String, ParportState> states = new TreeMap<>();
@@ -113,7 +112,7 @@ public final class PortFinder {
                 parts.add(note);
                 sources.add(state.listSource());
             }
-            found.put(base, new ParallelPort(base, String.join(", ", parts) + " (from " + String.join(" and ", sources) + ")"));
+            found.put(base, new FoundPort(base, String.join(", ", parts) + " (from " + String.join(" and ", sources) + ")"));
             ioports.remove(name);
         }
 
@@ -121,14 +120,14 @@ public final class PortFinder {
         for (Map.Entry<String, Long> e : ioports.entrySet()) {
             int base = (int) (long) e.getValue();
             if (base == 0 || found.containsKey(base)) continue;
-            found.put(base, new ParallelPort(base, "onboard or unknown, " + e.getKey() + " (from /proc/ioports)"));
+            found.put(base, new FoundPort(base, "onboard or unknown, " + e.getKey() + " (from /proc/ioports)"));
         }
 
         for (PciDevice d : pci) {
             // A bound driver that made no parport knows better than a guess; so does a combination
             // card's serial ranges, which come first.
             if (d.claimed || d.driver != null || d.pciClass != CLASS_PARALLEL) continue;
-            ParallelPort guess = guess(d);
+            FoundPort guess = guess(d);
             if (guess != null && !found.containsKey(guess.address())) found.put(guess.address(), guess);
         }
         return Collections.unmodifiableList(new ArrayList<>(found.values()));
@@ -165,7 +164,7 @@ public final class PortFinder {
      * usual designs (an SPP/EPP block of 8 ports), and a following range of 8 or 4 ports its ECP
      * block. Only a driver knows for sure, so the line says it is a guess.
      */
-    private static ParallelPort guess(PciDevice d) {
+    private static FoundPort guess(PciDevice d) {
         for (int i = 0; i < d.ioRanges.size(); i++) {
             long[] r = d.ioRanges.get(i);
             if (r[1] - r[0] + 1 != 8 || r[0] > 0xFFFF) continue;
@@ -178,7 +177,7 @@ public final class PortFinder {
                 if (size == 8 || size == 4) s.append(String.format(", ECP registers likely at 0x%x", next[0]));
             }
             s.append("; load parport_pc to be sure (from /" + PCI_DEVICES + "/" + d.address + "/resource)");
-            return new ParallelPort((int) r[0], s.toString());
+            return new FoundPort((int) r[0], s.toString());
         }
         return null;
     }

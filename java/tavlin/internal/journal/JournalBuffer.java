@@ -6,14 +6,20 @@ import java.nio.channels.FileChannel;
 import java.nio.channels.WritableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
+import java.util.BitSet;
+import java.util.Collections;
+import java.util.List;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.atomic.AtomicLongArray;
 import java.util.concurrent.locks.LockSupport;
+import java.util.function.Function;
 import java.util.function.UnaryOperator;
 import tavlin.internal.order.Writes;
+import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalLine;
 
 /**
  * Internal: the journal's records between the writing threads and the file. The arrays are made
@@ -47,6 +53,11 @@ final class JournalBuffer implements Writes.Sink {
 
     /** What the spill writes through; a test puts a channel that fails here. */
     static volatile UnaryOperator<WritableByteChannel> spillChannel = UnaryOperator.identity();
+    /**
+     * The lines on the state of the ports written (a bit per port) as the journal ends, each
+     * finding with its remedy; a test puts its own here.
+     */
+    static volatile Function<BitSet, List<String>> endState = JournalFile::endState;
 
     private final AtomicLong next = new AtomicLong();
     /** Per slot: the sequence number it holds once published, -1 while free or being filled. */
@@ -62,6 +73,14 @@ final class JournalBuffer implements Writes.Sink {
      */
     private final String[] names = new String[CAPACITY];
     private final long[] askeds = new long[CAPACITY];
+    /** The ports the spill has written records of: the ones whose state the closing line tells. */
+    private final BitSet portsWritten = new BitSet(0x10000);
+    /** What the closing lines say of the ports' state; the spill thread reads it before its last lines. */
+    private List<String> endObstacles = Collections.emptyList();
+    /** The closing line tailText made last; the spill thread's alone. */
+    private String closingMade;
+    /** The closing line the file ends with, once written; null before, or where it could not be. */
+    private volatile String closedLine;
     /** The first sequence number not yet spilled; only the spill thread advances it. */
     private volatile long spilled;
     /** Records never taken: the buffer full to its last slot, or the journal failed. */
@@ -145,8 +164,8 @@ final class JournalBuffer implements Writes.Sink {
     }
 
     @Override
-    public void note(String text) {
-        notes.add(new Object[] {next.get(), text});
+    public void note(String line) {
+        notes.add(new Object[] {next.get(), line});
     }
 
     /**
@@ -159,6 +178,16 @@ final class JournalBuffer implements Writes.Sink {
             LockSupport.unpark(spiller);
             LockSupport.parkNanos(1_000_000L);
         }
+    }
+
+    /**
+     * The closing line the file ends with: for a line added once the file is closed, which must
+     * be followed by it again for the file to read as whole.
+     *
+     * @return the line, or null where the file has none (not closed yet, or its end could not be written)
+     */
+    String closedLine() {
+        return closedLine;
     }
 
     /** Why the spill failed, or null. */
@@ -262,10 +291,13 @@ final class JournalBuffer implements Writes.Sink {
      * @return null where every record is in the file, else why not
      */
     private String lastLines(String lastLine) {
+        // The ports' state is read here, on the spill thread, once it has written every record.
+        endObstacles = endObstacles();
         String why = null;
         try {
             why = why(lost());
-            if ((lastLine != null || why != null) && !spill.tail(tailText(lastLine, why))) {
+            boolean written = spill.tail(tailText(lastLine, why));
+            if (!written) {
                 // The disk is full: a few of the last records make room for the line that counts
                 // them with the others, since a count says more than they do, and a journal
                 // without it would read as whole. First the room the lines take, which the
@@ -275,9 +307,10 @@ final class JournalBuffer implements Writes.Sink {
                 for (int k = 0; k < rooms.length; k++) {
                     if (!spill.cutBack(rooms[k])) continue;
                     why = why(lost());
-                    if (spill.tail(tailText(lastLine, why))) break;
+                    if (written = spill.tail(tailText(lastLine, why))) break;
                 }
             }
+            if (written) closedLine = closingMade;
         } catch (IOException | RuntimeException e) {
             if (why == null) why = "its last lines could not be written (" + e + ")";
         } finally {
@@ -297,12 +330,34 @@ final class JournalBuffer implements Writes.Sink {
                 + " writes leave to pulses, so pulses outran the file";
     }
 
-    /** The last lines: {@code lastLine}, then the count of the records lost, where any were. */
+    /**
+     * The last lines: {@code lastLine}, the count of the records lost where any were, the certain
+     * obstacles found at the end, and the closing line, which says the file ended in order.
+     */
     private byte[] tailText(String lastLine, String why) {
         StringBuilder t = new StringBuilder();
         if (lastLine != null) t.append(lastLine).append('\n');
-        if (why != null) t.append("# lost ").append(lost()).append(" records: ").append(JournalFile.csvLine(why)).append('\n');
+        if (why != null) t.append(JournalFormat.lost(lost(), why)).append('\n');
+        boolean certain = false;
+        for (String o : endObstacles) {
+            t.append(o).append('\n');
+            certain |= JournalLine.read(o).certain();
+        }
+        // The file's records are numbered from 0 without a gap: a record lost never had its number written.
+        long records = spill.records();
+        closingMade = JournalFormat.closed(records, records - 1, certain);
+        t.append(closingMade).append('\n');
         return t.toString().getBytes(StandardCharsets.UTF_8);
+    }
+
+    /** The ports' state as the journal ends; a failure to find it is no obstacle found. */
+    private List<String> endObstacles() {
+        try {
+            List<String> found = endState.apply(portsWritten);
+            return found == null ? Collections.<String>emptyList() : found;
+        } catch (RuntimeException | Error e) {
+            return Collections.emptyList();
+        }
     }
 
     private void fail(Throwable t) {
@@ -375,7 +430,7 @@ final class JournalBuffer implements Writes.Sink {
     private void notesUntil(long seq) throws IOException {
         for (Object[] n; (n = notes.peek()) != null && (Long) n[0] <= seq; notes.poll()) {
             line.setLength(0);
-            line.append("# ").append((String) n[1]).append('\n');
+            line.append((String) n[1]).append('\n');
             spill.add(line, false);
         }
     }
@@ -385,6 +440,7 @@ final class JournalBuffer implements Writes.Sink {
         line.setLength(0);
         line.append(seq).append(',').append(KINDS[kinds[i]].label).append(",0x");
         int port = ports[i];
+        portsWritten.set(port);
         boolean digit = false;
         for (int shift = 12; shift >= 0; shift -= 4) {
             int d = port >>> shift & 0xF;
@@ -394,7 +450,7 @@ final class JournalBuffer implements Writes.Sink {
             }
         }
         line.append(',').append(values[i]).append(',').append(befores[i]).append(',').append(afters[i]).append(',');
-        JournalFile.appendCsvField(line, names[i]);
+        JournalFormat.appendCsvField(line, names[i]);
         // asked_ns: when the write was asked for; for a 0 or a reset, when the 0 was due.
         line.append(',').append(askeds[i]).append('\n');
         spill.add(line, true);

@@ -11,21 +11,25 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
+import java.util.ArrayList;
+import java.util.BitSet;
 import java.util.List;
 import tavlin.files.FolderRule;
-import tavlin.internal.Version;
+import tavlin.internal.base.Version;
 import tavlin.internal.diag.Diagnostics;
 import tavlin.internal.order.Pulses;
 import tavlin.internal.order.Shutdown;
 import tavlin.internal.order.Writes;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Internal: the journal's file, and the one journal of this class loader. The file is made anew,
  * never opened where it exists, never through a link, and never in a folder that someone else
  * may write to: a privileged process writes it, at a path that someone else may have named.
  *
- * <p>The format is {@link JournalFormat}'s; the comment lines this class writes before the header
- * are a wall-clock anchor, where the writes ran, and what the diagnostics found.
+ * <p>Every line is {@link JournalFormat}'s; those this class chooses are the ones before the
+ * header (a wall-clock anchor, where the writes ran, what the diagnostics found) and, through
+ * {@link JournalBuffer}, the ports' state at the end, in the lines before the closing one.
  */
 public final class JournalFile {
     /** How many numbered names the property tries when the name it gives is taken. */
@@ -38,6 +42,8 @@ public final class JournalFile {
     private static Path file;
     /** The file the shutdown hook stopped the journal of, for a line that comes after: see noteAtExit. */
     private static Path closedAtExit;
+    /** The closing line of the journal stopped last, which a line noted after it repeats; null where it has none. */
+    private static String closingLine;
     /** Whether the journal that is on was started by the system property, not by the program. */
     private static boolean byProperty;
     private static boolean hooked;
@@ -86,6 +92,20 @@ public final class JournalFile {
     }
 
     /**
+     * The journal's problems: the one the system property named and that could not start, and
+     * one that failed or lost records. Port.obstacles lists them; requireAccess throws on them.
+     *
+     * @return each problem with its remedy; empty where there is none
+     */
+    public static synchronized List<String> problems() {
+        List<String> found = new ArrayList<>();
+        if (propertyFailure != null) found.add(propertyFailure);
+        String failed = failure();
+        if (failed != null) found.add(failed);
+        return found;
+    }
+
+    /**
      * Why the journal lost records: its spill failed while it is on, or the last one stopped
      * without every record.
      *
@@ -119,9 +139,10 @@ public final class JournalFile {
         try {
             JournalBuffer old = buffer;
             Path oldFile = file;
+            String since = OtherJournals.closed(oldFile);
             Path made = open(name, false, oldFile);
             byProperty = false;
-            String lost = old.close(2000, "# continued in " + csvLine(made.toString()));
+            String lost = old.close(2000, JournalFormat.continuedIn(made.toString()) + since);
             System.err.println("tavlin: Journal.start(" + made + ") takes over from the journal that -D" + PROPERTY + " started in "
                     + oldFile + "; that file ends with a line naming this one" + (lost == null ? "" : "; " + lost));
             return made;
@@ -187,7 +208,7 @@ public final class JournalFile {
         }
         JournalBuffer made;
         try {
-            made = new JournalBuffer(path, out, header(continues).getBytes(StandardCharsets.UTF_8));
+            made = new JournalBuffer(path, out, header(continues, OtherJournals.opened(path)).getBytes(StandardCharsets.UTF_8));
         } catch (IOException e) {
             try {
                 out.close();
@@ -201,6 +222,7 @@ public final class JournalFile {
         file = path;
         stoppedFailure = null;
         Writes.sink(made);
+        Writes.exitNotes(JournalFile::noteAtExit);
         if (!hooked) {
             Shutdown.afterResets(JournalFile::stopAtExit);
             hooked = true;
@@ -222,12 +244,18 @@ public final class JournalFile {
         boolean interrupted = Thread.interrupted();
         try {
             interrupted |= awaitPulsesEnded();
+            Pulses pulses = Pulses.sharedIfMade();
+            // A pulse scheduled beyond the wait, or a hold longer than it: the journal says it
+            // stopped before them, rather than leaving them out.
+            if (pulses != null) pulses.notePending();
             Writes.sink(null);
             JournalBuffer b = buffer;
+            String others = OtherJournals.closed(file);
             buffer = null;
             file = null;
             byProperty = false;
-            String lost = b.close(2000, null);
+            String lost = b.close(2000, others.isEmpty() ? null : others.substring(1));
+            closingLine = b.closedLine();
             if (lost != null) {
                 stoppedFailure = lost;
                 throw new IllegalStateException(lost);
@@ -250,21 +278,21 @@ public final class JournalFile {
     /**
      * A comment line once the JVM is ending, written out at once: into the journal that is on, or
      * else at the end of the one the shutdown hook closed, since a program's own hook may still
-     * call Port after Tavlin's has run.
+     * call Port after Tavlin's has run. There the closing line follows it again, so that the file
+     * still ends whole: the last closing line is the file's.
      *
-     * @param text the line without its leading "# "
+     * @param line the whole line, as {@code JournalFormat} makes it, on one line
      */
-    public static synchronized void noteAtExit(String text) {
-        String line = text.replace('\n', ' ').replace('\r', ' ');
+    static synchronized void noteAtExit(String line) {
         if (buffer != null) {
             buffer.note(line);
             buffer.flush(1000);
         } else if (closedAtExit != null) {
+            String tail = line + "\n" + (closingLine == null ? "" : closingLine + "\n");
             try {
-                Files.write(closedAtExit, ("# " + line + "\n").getBytes(StandardCharsets.UTF_8),
-                        StandardOpenOption.APPEND, LinkOption.NOFOLLOW_LINKS);
+                Files.write(closedAtExit, tail.getBytes(StandardCharsets.UTF_8), StandardOpenOption.APPEND, LinkOption.NOFOLLOW_LINKS);
             } catch (IOException | RuntimeException e) {
-                System.err.println("tavlin: " + line + " (the journal " + closedAtExit + " could not take this line: " + e + ")");
+                System.err.println("tavlin: " + (line.startsWith("# ") ? line.substring(2) : line) + " (the journal " + closedAtExit + " could not take this line: " + e + ")");
             }
         }
     }
@@ -304,22 +332,6 @@ public final class JournalFile {
         return file;
     }
 
-    /** A CSV field: quoted where it holds a comma, a quote or a line break. */
-    public static String csvField(String s) {
-        StringBuilder b = new StringBuilder(s.length() + 2);
-        appendCsvField(b, s);
-        return b.toString();
-    }
-
-    /** {@link #csvField} into {@code b}, allocating nothing where the field needs no quotes. */
-    static void appendCsvField(StringBuilder b, String s) {
-        if (s.indexOf(',') < 0 && s.indexOf('"') < 0 && s.indexOf('\n') < 0 && s.indexOf('\r') < 0) {
-            b.append(s);
-            return;
-        }
-        b.append('"').append(s.replace("\"", "\"\"").replace("\r", " ").replace("\n", " ")).append('"');
-    }
-
     /**
      * Refuses a file that someone else could plant or swap: its folder must pass the folder rule
      * ({@link FolderRule}), and the file must not exist (it is made with CREATE_NEW, never through
@@ -334,6 +346,20 @@ public final class JournalFile {
         return path;
     }
 
+    /**
+     * The diagnostics' findings now on the ports written (all of them, where none was), as the
+     * lines before the closing one: what the ports' state was when the journal ended.
+     */
+    static List<String> endState(BitSet ports) {
+        List<String> lines = new ArrayList<>();
+        for (Diagnostics.Finding o : Diagnostics.ofThisProcess().find()) {
+            boolean concerns = ports.isEmpty();
+            for (int p = ports.nextSetBit(0); p >= 0 && !concerns; p = ports.nextSetBit(p + 1)) concerns = o.concerns(p);
+            if (concerns) lines.add(JournalFormat.endObstacle(o.certain(), o.text()));
+        }
+        return lines;
+    }
+
     private static Path numbered(Path path, int n) {
         String name = path.getFileName().toString();
         int dot = name.lastIndexOf('.');
@@ -341,30 +367,24 @@ public final class JournalFile {
         return path.resolveSibling(numbered);
     }
 
-    private static String header(Path continues) {
+    private static String header(Path continues, List<String> others) {
         StringBuilder h = new StringBuilder(JournalFormat.MAGIC).append('\n');
         // Read together, so that the journal lines up with an experiment's own wall-clock log.
         long nano = System.nanoTime();
         long wall = System.currentTimeMillis();
-        h.append("# anchor wall_ms=").append(wall).append(" nano_ns=").append(nano).append('\n');
-        h.append("# process ").append(csvLine(ManagementFactory.getRuntimeMXBean().getName()))
-                .append(", Java ").append(System.getProperty("java.version"))
-                .append(", Tavlin ").append(Version.VERSION)
-                .append(", class loader ").append(Integer.toHexString(System.identityHashCode(JournalFile.class.getClassLoader())))
-                .append('\n');
-        h.append("# started on thread ").append(csvLine(Thread.currentThread().getName())).append('\n');
-        if (continues != null) h.append("# continues ").append(csvLine(continues.toString())).append('\n');
+        h.append(JournalFormat.anchor(wall, nano)).append('\n');
+        h.append(JournalFormat.process(ManagementFactory.getRuntimeMXBean().getName(), String.valueOf(System.getProperty("java.version")),
+                Version.VERSION, OtherJournals.LOADER)).append('\n');
+        h.append(JournalFormat.startedOn(Thread.currentThread().getName())).append('\n');
+        if (continues != null) h.append(JournalFormat.continues(continues.toString())).append('\n');
+        for (String o : others) h.append(JournalFormat.otherJournal(o)).append('\n');
         List<Diagnostics.Finding> found = Diagnostics.ofThisProcess().find();
         boolean certain = false;
         for (Diagnostics.Finding o : found) {
             certain |= o.certain();
-            h.append("# obstacle ").append(o.certain() ? "certain: " : "may: ").append(csvLine(o.text())).append('\n');
+            h.append(JournalFormat.obstacle(o.certain(), o.text())).append('\n');
         }
-        h.append("# certain-obstacle: ").append(certain ? "yes" : "no").append('\n');
+        h.append(JournalFormat.certainObstacle(certain)).append('\n');
         return h.append(JournalFormat.header()).append('\n').toString();
-    }
-
-    static String csvLine(String s) {
-        return s.replace('\n', ' ').replace('\r', ' ');
     }
 }

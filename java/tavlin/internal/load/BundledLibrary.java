@@ -12,7 +12,7 @@ import java.nio.file.Paths;
 import java.security.CodeSource;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 
 /**
  * The copy of {@code libtavlin.so} bundled, for this JVM's OS and architecture, in the jar (or

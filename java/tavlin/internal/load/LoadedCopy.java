@@ -10,19 +10,38 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
-import tavlin.internal.Streams;
-import tavlin.internal.diag.Diagnostics;
+import tavlin.internal.base.Streams;
 
 /**
  * Which copy of the library this class loader runs, where that may surprise: a private copy made
  * since another class loader holds the file, or a system copy that is not the jar's own. Both
- * are notes that may matter, never certain obstacles: the writes work either way.
+ * are notes that may matter, never certain obstacles: the writes work either way, so a note has
+ * no way to say otherwise. The diagnostics list them first.
  */
 public final class LoadedCopy {
+    /** A note: what may surprise, and what to do about it. */
+    public static final class Note {
+        private final String reason;
+        private final String remedy;
+
+        Note(String reason, String remedy) {
+            this.reason = reason;
+            this.remedy = remedy;
+        }
+
+        public String reason() {
+            return reason;
+        }
+
+        public String remedy() {
+            return remedy;
+        }
+    }
+
     private LoadedCopy() {}
 
     /** The notes for this class loader's library; none where it is not loaded. Never throws. */
-    public static List<Diagnostics.Finding> ofThisClassLoader() {
+    public static List<Note> ofThisClassLoader() {
         try {
             if (!Loader.attempt()) return Collections.emptyList();
             BundledLibrary bundled;
@@ -48,11 +67,11 @@ public final class LoadedCopy {
      * shadows it. Copies of one build that differ only by stripping have one build ID, and count
      * as the same. A file named by {@code tavlin.library} is the one the user chose.
      */
-    static List<Diagnostics.Finding> notes(String source, String path, String copyOf, BundledLibrary bundled) {
-        List<Diagnostics.Finding> notes = new ArrayList<>();
+    static List<Note> notes(String source, String path, String copyOf, BundledLibrary bundled) {
+        List<Note> notes = new ArrayList<>();
         String file = copyOf != null ? copyOf : path;
         if (copyOf != null) {
-            notes.add(new Diagnostics.Finding(false, "the library is a private copy of " + copyOf + " (found through "
+            notes.add(new Note("the library is a private copy of " + copyOf + " (found through "
                     + source + "), since another class loader of this JVM holds that file; the copy, " + path
                     + ", was deleted once loaded", "nothing to do: writes work through the copy. MATLAB's javaaddpath and"
                     + " clear java each make such a class loader; with tavlin.jar on MATLAB's static class path"
@@ -60,7 +79,7 @@ public final class LoadedCopy {
         }
         String differs = Loader.FROM_LIBRARY_PATH.equals(source) && bundled != null ? differs(Paths.get(file), bundled) : null;
         if (differs != null) {
-            notes.add(new Diagnostics.Finding(false, "the library loaded, " + file + " (found on java.library.path, which"
+            notes.add(new Note("the library loaded, " + file + " (found on java.library.path, which"
                     + " comes first), differs from the copy bundled in " + bundled.where() + " (" + bundled.entry()
                     + "), which was not loaded" + differs, "if the jar is the build you mean to run, install its own tavlin"
                     + " package, or remove the installed one (apt remove tavlin) so that the bundled copy loads, or name the"

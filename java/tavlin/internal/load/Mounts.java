@@ -5,7 +5,7 @@ import java.io.IOException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Arrays;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 
 /** Reads the mount table, to name the cause when an extracted library cannot be mapped. */
 final class Mounts {

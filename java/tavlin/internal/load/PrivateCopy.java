@@ -10,7 +10,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
 import tavlin.files.FolderRule;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 
 /**
  * A copy of the library that belongs to one class loader: written to a new file in a fresh

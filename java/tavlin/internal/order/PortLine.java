@@ -3,7 +3,7 @@ package tavlin.internal.order;
 
 import java.util.ArrayDeque;
 import java.util.concurrent.locks.LockSupport;
-import tavlin.internal.journal.JournalFile;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Internal: one port's place in {@link Pulses}' order, guarded by its lock. {@link #waiting}
@@ -95,8 +95,7 @@ final class PortLine {
 
         /** The pulse as the journal's comment lines name it. */
         String describe(int port) {
-            return "pulse port=0x" + Integer.toHexString(port) + " code=" + code + " hold_ms=" + hold / 1e6
-                    + " thread=" + JournalFile.csvField(caller.getName());
+            return JournalFormat.pulse(port, code, hold, caller.getName());
         }
     }
 

@@ -6,6 +6,7 @@ import java.util.List;
 import java.util.concurrent.locks.Condition;
 import java.util.concurrent.locks.LockSupport;
 import java.util.function.BooleanSupplier;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Internal: the one order of the pulses, and of the plain writes among them, on each port, for
@@ -315,6 +316,25 @@ public final class Pulses {
             }
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
+        } finally {
+            lock.unlock();
+        }
+    }
+
+    /**
+     * Puts in the journal, through {@link Writes}' sink, each pulse that still stands or waits:
+     * the journal's stop calls it last, since what comes of them comes after the journal.
+     */
+    public void notePending() {
+        lock.lock();
+        try {
+            for (PortLine line : active) {
+                PortLine.Pulse s = line.standing;
+                if (s != null) Writes.note(JournalFormat.pending(s.describe(line.port), true, s.zeroAt));
+                for (PortLine.Pulse p : line.waiting) {
+                    if (!p.plain) Writes.note(JournalFormat.pending(p.describe(line.port), false, p.asked));
+                }
+            }
         } finally {
             lock.unlock();
         }

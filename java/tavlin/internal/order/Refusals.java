@@ -4,7 +4,7 @@ package tavlin.internal.order;
 import java.util.Iterator;
 import java.util.Queue;
 import java.util.concurrent.ConcurrentLinkedQueue;
-import tavlin.internal.journal.JournalFile;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Internal: why {@link Pulses} refuses, drops or cuts a pulse once the JVM is shutting down, or
@@ -38,13 +38,13 @@ final class Refusals {
 
     /** A pulse called once the JVM is shutting down: into the journal, and the caller's exception. */
     static IllegalStateException refuse(PortLine.Pulse p, int port, String why) {
-        String text = "refused " + p.describe(port) + ": " + why;
+        String line = JournalFormat.refused(p.describe(port), why);
         // Once the JVM is ending, no later flush of Tavlin's may come: the line goes out now,
         // into the file the hook closed if it has, as for a pulse from the program's own hook.
         if (why.equals(UNHOOKED) || Shutdown.began()) {
-            JournalFile.noteAtExit(text);
+            Writes.noteAtExit(line);
         } else {
-            Writes.note(text);
+            Writes.note(line);
         }
         return new IllegalStateException("tavlin.Port: " + why + "; nothing was written (port 0x" + Integer.toHexString(port)
                 + ", code " + p.code + ")");
@@ -62,9 +62,9 @@ final class Refusals {
 
     /** One pulse taken out of its line: said, and its waiting caller let go. */
     static void dropOne(PortLine line, PortLine.Pulse p, String why) {
-        String text = "dropped " + p.describe(line.port) + ": " + why + "; its code was never written";
+        String text = JournalFormat.dropped(p.describe(line.port), why);
         Writes.note(text);
-        TOLD.add("tavlin: " + text);
+        TOLD.add("tavlin: " + text.substring(2));
         p.settle(true);
     }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 package tavlin.internal.order;
 
-import tavlin.internal.journal.JournalFormat;
+import java.util.function.Consumer;
+import tavlin.journalformat.JournalFormat;
 
 /**
  * Internal: every write that {@code tavlin.Port} makes, plain or part of a pulse, goes through
@@ -57,12 +58,17 @@ public final class Writes {
          * Takes a comment line, such as a pulse dropped or refused at shutdown, to go in among
          * the records; rare, so it may allocate.
          *
-         * @param text the line without its leading "# ", on one line
+         * @param line the whole line as {@code JournalFormat} makes it, on one line
          */
-        default void note(String text) {}
+        default void note(String line) {}
     }
 
     private static volatile Sink sink;
+    /**
+     * Where a line goes once the JVM is ending: the journal's own, which reaches the file the
+     * shutdown hook closed, where the sink is gone; installed with the first journal.
+     */
+    private static volatile Consumer<String> exitNotes;
 
     private Writes() {}
 
@@ -85,13 +91,33 @@ public final class Writes {
     }
 
     /**
-     * Puts a comment line in the journal, where one is on: readers of the format skip it.
+     * Puts a comment line in the journal, where one is on.
      *
-     * @param text the line without its leading "# "
+     * @param line the whole line, as {@code JournalFormat} makes it
      */
-    public static void note(String text) {
+    public static void note(String line) {
         Sink s = sink;
-        if (s != null) s.note(text.replace('\n', ' ').replace('\r', ' '));
+        if (s != null) s.note(JournalFormat.oneLine(line));
+    }
+
+    /**
+     * Installs where {@link #noteAtExit} puts its lines.
+     *
+     * @param notes takes a whole line and writes it out at once
+     */
+    public static void exitNotes(Consumer<String> notes) {
+        exitNotes = notes;
+    }
+
+    /**
+     * Puts a comment line in the journal once the JVM is ending and writes it out at once: into
+     * the journal that is on, or at the end of the one Tavlin's shutdown hook closed.
+     *
+     * @param line the whole line, as {@code JournalFormat} makes it
+     */
+    public static void noteAtExit(String line) {
+        Consumer<String> n = exitNotes;
+        if (n != null) n.accept(JournalFormat.oneLine(line));
     }
 
     /**

@@ -4,7 +4,7 @@ package tavlin.internal.policy;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import tavlin.ParallelPort;
+import tavlin.internal.diag.FoundPort;
 import tavlin.internal.diag.PortFinder;
 
 /**
@@ -81,12 +81,12 @@ public final class PortPolicy {
      */
     public static String refusal(int port, String given, String allow) {
         NeverSafe n = neverSafe(port);
-        if (n != null) return refusal(port, given, allow, Collections.<ParallelPort>emptyList());
+        if (n != null) return refusal(port, given, allow, Collections.<FoundPort>emptyList());
         return refusal(port, given, allow, PortFinder.ofThisMachine().find());
     }
 
     /** The same, against the ports {@code listed}; for the command line and tests. */
-    public static String refusal(int port, String given, String allow, List<ParallelPort> listed) {
+    public static String refusal(int port, String given, String allow, List<FoundPort> listed) {
         String subject = subject(port, given);
         NeverSafe n = neverSafe(port);
         if (n != null) {
@@ -103,12 +103,12 @@ public final class PortPolicy {
                     + String.format(" to write 0x%x itself", port);
         }
         List<String> addresses = new ArrayList<>();
-        for (ParallelPort p : listed) {
+        for (FoundPort p : listed) {
             if (p.address() == port) return null;
             addresses.add(String.format("0x%x", p.address()));
         }
         String ports = String.join(", ", addresses);
-        for (ParallelPort p : listed) {
+        for (FoundPort p : listed) {
             int offset = port - p.address();
             if (offset >= 1 && offset < REGISTERS.length) {
                 return String.format("refused port %s, %s of the parallel port at 0x%x%s. Nothing was written;"
@@ -132,9 +132,9 @@ public final class PortPolicy {
     }
 
     /** The listed port whose address reads as {@code given} in hex, as lab sheets write it; or null. */
-    private static String meantAsHex(String given, List<ParallelPort> listed) {
+    private static String meantAsHex(String given, List<FoundPort> listed) {
         int asHex = asHex(given);
-        for (ParallelPort p : listed) {
+        for (FoundPort p : listed) {
             if (p.address() == asHex) return String.format("0x%x", asHex);
         }
         return null;

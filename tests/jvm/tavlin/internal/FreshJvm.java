@@ -65,4 +65,17 @@ public final class FreshJvm {
     public static Result run(List<String> javaArgs) throws IOException, InterruptedException {
         return run(List.of(), javaArgs, Map.of(), null);
     }
+
+    /**
+     * Null where {@code unshare -m --propagation private} works here, else why a test that mounts
+     * in a namespace of its own for {@code what} cannot run, with the remedy, for its skip: not
+     * root, or a / that is no mount point (a plain chroot), where unshare cannot make it private.
+     */
+    public static String mountNamespaceProblem(String what) throws IOException, InterruptedException {
+        Process p = new ProcessBuilder("unshare", "-m", "--propagation", "private", "true").redirectErrorStream(true).start();
+        String said = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8).strip().replace('\n', ' ');
+        if (p.waitFor() == 0) return null;
+        return what + " needs a private mount namespace, and unshare -m says: " + said
+                + " (run as root, on a system whose / is a mount point; in a plain chroot, bind-mount its folder onto itself first)";
+    }
 }

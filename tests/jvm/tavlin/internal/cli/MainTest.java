@@ -22,10 +22,10 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
-import tavlin.ParallelPort;
 import tavlin.Port;
 import tavlin.internal.FreshJvm;
 import tavlin.internal.diag.Diagnostics;
+import tavlin.internal.diag.FoundPort;
 import tavlin.internal.diag.PortFinder;
 import tavlin.internal.order.Writes;
 
@@ -310,9 +310,9 @@ class MainTest {
         Path mark = tmp.resolve("mark");
         FreshJvm.Result r = FreshJvm.run(List.of(), List.of("-Dtavlin.library=" + PLANTED, "-jar", FreshJvm.JAR, "--list"),
                 Map.of("TAVLIN_PLANTED_MARK", mark.toString()), null);
-        List<ParallelPort> ports = PortFinder.ofThisMachine().find();
+        List<FoundPort> ports = PortFinder.ofThisMachine().find();
         StringBuilder lines = new StringBuilder();
-        for (ParallelPort p : ports) lines.append(p).append('\n');
+        for (FoundPort p : ports) lines.append(p).append('\n');
         assertEquals(ports.isEmpty() ? 1 : 0, r.status(), r.toString());
         assertEquals(lines.toString(), r.out());
         if (ports.isEmpty()) assertTrue(r.err().startsWith("tavlin: no parallel port"), r.toString());

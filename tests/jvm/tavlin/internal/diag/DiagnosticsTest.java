@@ -20,7 +20,7 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.MethodSource;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 
 /**
  * Each reason from a fixture root that differs from a clean machine in a file or two, and what a

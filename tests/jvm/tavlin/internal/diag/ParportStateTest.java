@@ -15,7 +15,6 @@ import java.util.stream.Stream;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.MethodSource;
-import tavlin.ParallelPort;
 
 /**
  * A parallel port's state from fixture roots laid out as the parport driver lays out
@@ -124,7 +123,7 @@ class ParportStateTest {
         assertEquals(List.of(), d.certainTexts(0xd010));
 
         List<String> lines = new ArrayList<>();
-        for (ParallelPort p : new PortFinder(root).find()) lines.add(p.toString());
+        for (FoundPort p : new PortFinder(root).find()) lines.add(p.toString());
         String sources = c.listed() == null ? "/proc/sys/dev/parport/parport0/base-addr"
                 : "/proc/sys/dev/parport/parport0/base-addr and /proc/sys/dev/parport/parport0/devices";
         assertEquals(List.of("0x378 onboard, parport0, ECP registers at 0x778" + (c.listed() == null ? "" : c.listed())

@@ -14,7 +14,6 @@ import java.util.stream.Stream;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.MethodSource;
-import tavlin.ParallelPort;
 
 /** The ports found in fixture roots laid out as Linux lays out /proc and /sys. */
 class PortFinderTest {
@@ -97,12 +96,12 @@ class PortFinderTest {
         c.fixture().lay(root);
         PortFinder finder = new PortFinder(root);
         List<String> lines = new ArrayList<>();
-        for (ParallelPort p : finder.find()) lines.add(p.toString());
+        for (FoundPort p : finder.find()) lines.add(p.toString());
         assertEquals(c.lines(), lines);
         if (c.hint() != null) {
             assertTrue(finder.nothingFound().contains(c.hint()), finder.nothingFound());
         }
-        for (ParallelPort p : finder.find()) {
+        for (FoundPort p : finder.find()) {
             assertEquals(String.format("0x%x %s", p.address(), p.description()), p.toString());
         }
     }

@@ -20,6 +20,8 @@ import tavlin.Port;
 import tavlin.internal.FreshJvm;
 import tavlin.internal.cli.Commands;
 import tavlin.internal.order.Shutdown;
+import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalLine;
 
 /**
  * A journal whose spill fails, in a fresh JVM whose ioperm is the stand-in that stamps each call
@@ -50,7 +52,8 @@ class JournalFailureTest {
     @ValueSource(strings = {"full disk", "error"})
     void aFailedSpillNeitherHangsNorLeavesThePulseStanding(String kind) throws Exception {
         boolean disk = kind.equals("full disk");
-        assumeTrue(!disk || isRoot(), "a tmpfs of its own needs root, for a private mount namespace");
+        String problem = disk ? FreshJvm.mountNamespaceProblem("a full disk's tmpfs of its own") : null;
+        assumeTrue(problem == null, problem);
         Path journalDir = Files.createDirectory(dir.resolve("journal"));
         Path stamps = dir.resolve("stamps");
         Path kept = dir.resolve("kept.csv");
@@ -92,18 +95,38 @@ class JournalFailureTest {
         assertTrue(afterExit >= Shutdown.LIMIT_NANOS && afterExit <= Shutdown.LIMIT_NANOS * 11 / 10 + 2_000_000_000L,
                 "the reset came " + afterExit / 1e6 + " ms after the exit began");
 
-        // The file ends with whole lines, and the last one counts what was lost.
+        // The file ends with whole lines: a line that counts what was lost, then the closing line.
         byte[] bytes = Files.readAllBytes(kept);
         assertEquals('\n', bytes[bytes.length - 1], "the file ends with a whole line");
         List<String> lines = Files.readAllLines(kept, StandardCharsets.UTF_8);
-        String last = lines.get(lines.size() - 1);
-        int header = lines.indexOf(JournalFormat.header());
-        for (String row : lines.subList(header + 1, lines.size() - 1)) assertEquals(JournalFormat.COLUMNS.size(), row.split(",", -1).length, row);
-        // A full disk too: the last records are cut to make room for the line that counts them.
+        List<String> rows = rows(lines);
+        for (String row : rows) assertEquals(JournalFormat.COLUMNS.size(), row.split(",", -1).length, row);
+        // A full disk too: the last records are cut to make room for the lines that count them.
         String cause = disk ? "java.io.IOException: No space left on device" : "java.lang.OutOfMemoryError: ";
-        assertTrue(last.matches("# lost \\d+ records: its spill failed \\(" + java.util.regex.Pattern.quote(cause) + ".*"), last);
-        long lost = Long.parseLong(last.split(" ")[2]);
-        assertEquals(FLOOD + 2, lost + lines.size() - 2 - header, "each record either in the file or counted as lost");
+        String lostLine = lost(lines);
+        assertTrue(lostLine.matches("# lost \\d+ records: its spill failed \\(" + java.util.regex.Pattern.quote(cause) + ".*"), lostLine);
+        long lost = Long.parseLong(lostLine.split(" ")[2]);
+        assertEquals(FLOOD + 2, lost + rows.size(), "each record either in the file or counted as lost");
+    }
+
+    /** The rows after the header, checked against the closing line, which must be the last. */
+    private static List<String> rows(List<String> lines) {
+        List<String> rows = new ArrayList<>();
+        for (String line : lines.subList(lines.indexOf(JournalFormat.header()) + 1, lines.size())) {
+            if (!line.startsWith("#")) rows.add(line);
+        }
+        JournalLine closed = JournalLine.read(lines.get(lines.size() - 1));
+        assertEquals(JournalLine.Type.CLOSED, closed.type(), lines.get(lines.size() - 1));
+        assertEquals(rows.size(), closed.count(), "the rows the closing line counts");
+        return rows;
+    }
+
+    /** The one line that counts the records lost. */
+    private static String lost(List<String> lines) {
+        List<String> lost = new ArrayList<>();
+        for (String line : lines) if (JournalLine.read(line).type() == JournalLine.Type.LOST) lost.add(line);
+        assertEquals(1, lost.size(), "lines counting the lost: " + lost);
+        return lost.get(0);
     }
 
     /**
@@ -113,7 +136,8 @@ class JournalFailureTest {
      */
     @org.junit.jupiter.api.Test
     void theCommandLineHasAStatusForAFailedJournal() throws Exception {
-        assumeTrue(isRoot(), "a tmpfs of its own needs root, for a private mount namespace");
+        String problem = FreshJvm.mountNamespaceProblem("a full disk's tmpfs of its own");
+        assumeTrue(problem == null, problem);
         Path journalDir = Files.createDirectory(dir.resolve("journal"));
         Path kept = dir.resolve("kept.csv");
         List<String> bytes = new ArrayList<>(List.of("-jar", FreshJvm.JAR, "--any-port", "--journal", journalDir.resolve("j.csv").toString(), "0xe000"));
@@ -124,10 +148,9 @@ class JournalFailureTest {
         assertTrue(r.err().contains("tavlin: --journal " + journalDir.resolve("j.csv") + ": the journal " + journalDir.resolve("j.csv")
                 + " is not whole: its spill failed (java.io.IOException: No space left on device)"), r::toString);
         List<String> lines = Files.readAllLines(kept, StandardCharsets.UTF_8);
-        String last = lines.get(lines.size() - 1);
-        assertTrue(last.matches("# lost \\d+ records: its spill failed \\(java.io.IOException: No space left on device\\).*"), last);
-        int rows = lines.size() - 2 - lines.indexOf(JournalFormat.header());
-        assertEquals(150, Long.parseLong(last.split(" ")[2]) + rows, "each record either in the file or counted as lost");
+        String lost = lost(lines);
+        assertTrue(lost.matches("# lost \\d+ records: its spill failed \\(java.io.IOException: No space left on device\\).*"), lost);
+        assertEquals(150, Long.parseLong(lost.split(" ")[2]) + rows(lines).size(), "each record either in the file or counted as lost");
     }
 
     /** timeout, then where {@code size} is given a tmpfs of that size on {@code folder} in a mount namespace of its own, then sh. */
@@ -137,12 +160,5 @@ class JournalFailureTest {
         wrap.addAll(List.of("sh", "-c", (size != null ? "mount -t tmpfs -o size=" + size + " tavlin-full \"$0\" && " : "") + script,
                 folder.toString()));
         return wrap;
-    }
-
-    private static boolean isRoot() throws IOException {
-        for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
-            if (line.startsWith("Uid:")) return line.split("\\s+")[2].equals("0");
-        }
-        return false;
     }
 }

@@ -23,6 +23,8 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.EnumSource;
 import tavlin.Journal;
 import tavlin.Port;
+import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalLine;
 
 /**
  * A journal started and stopped on an interrupted thread, as an executor's {@code shutdownNow} or
@@ -154,8 +156,14 @@ class JournalInterruptTest {
                 + " and " + made + " records were lost from then on"), "stop threw: " + s.stopFailure());
         assertTrue(s.interruptedAfterStop(), "the interrupt was kept");
         List<String> lines = Files.readAllLines(file, StandardCharsets.UTF_8);
-        assertEquals(JournalFormat.header(), lines.get(lines.size() - 2), "no row, since none could be written");
-        assertTrue(lines.get(lines.size() - 1).startsWith("# lost " + made + " records: its spill failed"), lines.get(lines.size() - 1));
+        // After the header: the count of the lost, then whatever the end found, then the closing line, and no row.
+        int header = lines.indexOf(JournalFormat.header());
+        assertTrue(header > 0, "the header: " + lines);
+        List<JournalLine> after = lines.subList(header + 1, lines.size()).stream().map(JournalLine::read).toList();
+        assertTrue(after.stream().noneMatch(l -> l.type() == JournalLine.Type.CSV), "no row, since none could be written: " + lines);
+        assertTrue(lines.get(header + 1).startsWith("# lost " + made + " records: its spill failed"), lines.get(header + 1));
+        assertEquals(JournalLine.Type.CLOSED, after.get(after.size() - 1).type(), lines.get(lines.size() - 1));
+        assertEquals(0, after.get(after.size() - 1).count(), "the closing line counts no row: " + lines.get(lines.size() - 1));
     }
 
     /** The obstacle lines of a journal's header. */

@@ -24,6 +24,8 @@ import tavlin.Journal;
 import tavlin.Port;
 import tavlin.internal.FreshJvm;
 import tavlin.internal.order.Writes;
+import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalLine;
 
 /** The journal on the refused path: every write of tavlin.Port recorded, none lost, none allocating. */
 class JournalTest {
@@ -35,7 +37,10 @@ class JournalTest {
         Journal.stop();
     }
 
-    /** The rows of a journal, after checking its header lines. */
+    /**
+     * The rows of a journal, after checking its header lines and its closing line, which must be
+     * its last and count them, as every orderly end writes it.
+     */
     static List<String[]> rows(Path file) throws Exception {
         List<String> lines = Files.readAllLines(file, StandardCharsets.UTF_8);
         assertEquals(JournalFormat.MAGIC, lines.get(0));
@@ -45,7 +50,13 @@ class JournalTest {
         // CAP_SYS_RAWIO is dropped here: the journal must say that nothing it lists reached a port.
         assertTrue(lines.subList(0, header).contains("# certain-obstacle: yes"), () -> String.join("\n", lines));
         List<String[]> rows = new ArrayList<>();
-        for (String line : lines.subList(header + 1, lines.size())) rows.add(line.split(",", -1));
+        for (String line : lines.subList(header + 1, lines.size())) {
+            if (!line.startsWith("#")) rows.add(line.split(",", -1));
+        }
+        JournalLine closed = JournalLine.read(lines.get(lines.size() - 1));
+        assertEquals(JournalLine.Type.CLOSED, closed.type(), () -> "the last line is no closing line: " + String.join("\n", lines));
+        assertEquals(rows.size(), closed.count(), "the rows the closing line counts");
+        assertEquals(rows.size() - 1, closed.lastSeq(), "the last seq the closing line names");
         return rows;
     }
 
@@ -280,8 +291,8 @@ class JournalTest {
         assertEquals("refused\n", r.out(), r::toString);
         assertTrue(r.err().contains("Journal.start(" + own + ") takes over from the journal that -Dtavlin.journal started in " + property), r::toString);
         List<String> first = Files.readAllLines(property);
-        assertEquals("# continued in " + own, first.get(first.size() - 1));
-        assertEquals(after ? List.of("write 1") : List.of(), rows(property).subList(0, rows(property).size() - 1).stream()
+        assertTrue(first.contains("# continued in " + own), () -> String.join("\n", first));
+        assertEquals(after ? List.of("write 1") : List.of(), rows(property).stream()
                 .map(x -> x[1] + " " + x[3]).collect(java.util.stream.Collectors.toList()));
         assertTrue(Files.readAllLines(own).contains("# continues " + property));
         assertEquals(List.of("write 2"), rows(own).stream().map(x -> x[1] + " " + x[3]).collect(java.util.stream.Collectors.toList()));

@@ -27,7 +27,7 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.MethodSource;
 import tavlin.internal.FreshJvm;
-import tavlin.internal.Streams;
+import tavlin.internal.base.Streams;
 import tavlin.internal.diag.Diagnostics;
 
 /**
@@ -101,7 +101,7 @@ class LoadedCopyTest {
     @MethodSource("cases")
     void notesSayWhichCopyRuns(Case c, @TempDir Path tmp) throws Exception {
         Path jar = jarWith(tmp.resolve("lib.jar"), null, c.bundled());
-        List<Diagnostics.Finding> notes = LoadedCopy.notes(c.source(), c.path(), c.copyOf(), BundledLibrary.in(jar));
+        List<Diagnostics.Finding> notes = Diagnostics.notes(LoadedCopy.notes(c.source(), c.path(), c.copyOf(), BundledLibrary.in(jar)));
         List<String> want = new ArrayList<>();
         if (c.copy()) {
             want.add(ClassLoaderTest.copyNote(LIB, c.source()) + "; the copy, " + c.path() + ", was deleted once loaded");

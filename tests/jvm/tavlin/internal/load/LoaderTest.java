@@ -158,8 +158,8 @@ class LoaderTest {
         List<String> flags = new ArrayList<>(c.flags());
         Path tmpdir = null;
         if (c.noexec() != null) {
-            assumeTrue(new ProcessBuilder("unshare", "-m", "true").start().waitFor() == 0,
-                    "making a noexec mount needs a mount namespace (run as root)");
+            String problem = FreshJvm.mountNamespaceProblem("a noexec mount of its own");
+            assumeTrue(problem == null, problem);
             tmpdir = Files.createDirectory(base.resolve(c.noexec()));
             flags.add("-Djava.io.tmpdir=" + tmpdir);
         } else if (flags.stream().noneMatch(f -> f.startsWith("-Djava.io.tmpdir="))) {

@@ -16,6 +16,7 @@ import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import tavlin.internal.FreshJvm;
+import tavlin.journalformat.JournalLine;
 
 /**
  * Each way a JVM ends, with ExitProgram in a JVM of its own whose ioperm is the stand-in that
@@ -164,5 +165,36 @@ class ExitPathsTest {
         }
         assertEquals(2 * written, p.size(), r::toString);
         assertWhole(p, 50 * MS, r);
+        if (journalled == Journalled.PROGRAM) {
+            // However the hooks met, the file ends whole: a refusal noted after Tavlin's hook closed
+            // it is followed by the closing line again, which still counts every row.
+            JournalLine closed = JournalLine.read(r.journal.get(r.journal.size() - 1));
+            assertEquals(JournalLine.Type.CLOSED, closed.type(), r::toString);
+            assertEquals(r.journal.stream().filter(l -> !l.startsWith("#")).count() - 1, closed.count(), r::toString);
+        }
+    }
+
+    /**
+     * Pulses from the program's own hook once Tavlin's has closed the journal: refused, and each
+     * refusal appended to the closed file, followed by its closing line again, so that the file
+     * still reads as whole and still counts every row.
+     */
+    @Test
+    void aRefusalAfterTheJournalClosedKeepsTheFileWhole(@TempDir Path dir) throws Exception {
+        Run r = run(dir, "after-close", Journalled.PROGRAM);
+        assertEquals(0, r.status, r::toString);
+        assertEquals(List.of(), r.on(ExitProgram.P), "write calls on 0x378");
+        assertTrue(r.out.contains("startPulse threw: tavlin.Port: the JVM is shutting down")
+                && r.out.contains("pulse threw: tavlin.Port: the JVM is shutting down"), r::toString);
+        List<JournalLine> lines = r.journal.stream().map(JournalLine::read).toList();
+        assertTrue(lines.size() > 5, r::toString);
+        List<JournalLine> tail = lines.subList(lines.size() - 5, lines.size());
+        assertEquals(List.of(JournalLine.Type.CLOSED, JournalLine.Type.REFUSED, JournalLine.Type.CLOSED, JournalLine.Type.REFUSED,
+                JournalLine.Type.CLOSED), tail.stream().map(JournalLine::type).toList(), r::toString);
+        assertTrue(tail.get(1).text().startsWith("refused pulse port=0x378 code=9 ") && tail.get(3).text().startsWith("refused pulse port=0x378 code=10 "),
+                r::toString);
+        List<String> end = r.journal.subList(r.journal.size() - 5, r.journal.size());
+        assertTrue(end.get(0).equals(end.get(2)) && end.get(0).equals(end.get(4)), "the same closing line each time: " + end);
+        assertEquals(0, tail.get(4).count(), "no row: " + r);
     }
 }

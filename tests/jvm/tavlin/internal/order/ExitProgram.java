@@ -4,13 +4,15 @@ package tavlin.internal.order;
 import java.util.concurrent.locks.LockSupport;
 import tavlin.Journal;
 import tavlin.Port;
+import tavlin.internal.journal.JournalFile;
 
 /**
  * ExitPathsTest's program, run in its own JVM under the stand-in ioperm that stamps each call:
  * pulses stand, wait and keep coming while the JVM ends by the way its argument names; or
  * docs/triggers.md's frame loop returns from main with its last marker still ahead; or pulses
  * are called from the program's own shutdown hook, before any other use of Port or after a
- * journal that the program started (its file the second argument).
+ * journal that the program started (its file the second argument), or once Tavlin's hook has
+ * closed that journal.
  */
 public final class ExitProgram {
     static final int P = 0x378, Q = 0x278;
@@ -30,6 +32,18 @@ public final class ExitProgram {
                 }));
                 if (args.length > 1) System.exit(0);
                 return;
+            }
+            case "after-close" -> {
+                Journal.start(args[1]);
+                Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                    // The JVM runs its hooks at once, in no order: this one waits, 10 s at most,
+                    // until Tavlin's has closed the journal.
+                    long end = System.nanoTime() + 10_000_000_000L;
+                    while (JournalFile.file() != null && System.nanoTime() - end < 0) LockSupport.parkNanos(1_000_000L);
+                    attempt("startPulse", () -> Port.startPulse(P, 9, 50));
+                    attempt("pulse", () -> Port.pulse(P, 10, 50));
+                }));
+                System.exit(0);
             }
             case "frame-loop" -> {
                 // As docs/triggers.md's loop: each code at the next flip, and main returns right

@@ -18,6 +18,7 @@ import java.util.Map;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
+import tavlin.journalformat.JournalLine;
 
 /**
  * The order's start and the JVM's end. Its thread must never keep a JVM alive or pin a class
@@ -105,7 +106,7 @@ class PulsesLifecycleTest extends PulsesFixture {
         String thread = Thread.currentThread().getName();
         assertEquals(journal ? List.of("dropped pulse port=0x278 code=3 hold_ms=1.0 thread=behind",
                 "refused pulse port=0x378 code=4 hold_ms=1.0 thread=" + thread) : List.of(),
-                notes.stream().map(n -> n.substring(0, n.indexOf(':'))).toList(), notes.toString());
+                notes.stream().map(n -> JournalLine.read(n).text()).map(n -> n.substring(0, n.indexOf(':'))).toList(), notes.toString());
     }
 
     /**

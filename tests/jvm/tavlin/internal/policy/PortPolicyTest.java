@@ -10,7 +10,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import org.junit.jupiter.api.Test;
-import tavlin.ParallelPort;
+import tavlin.internal.diag.FoundPort;
 
 /** The never-safe ports at their edges, read from their table, and the messages as the toolbox gets them. */
 class PortPolicyTest {
@@ -48,7 +48,7 @@ class PortPolicyTest {
     /** The toolbox passes its own flag and the number as MATLAB shows it. */
     @Test
     void theMessageNamesTheCallersFlag() {
-        List<ParallelPort> lpt1 = List.of(new ParallelPort(0x378, "onboard, parport0"));
+        List<FoundPort> lpt1 = List.of(new FoundPort(0x378, "onboard, parport0"));
         assertEquals("refused port 0x64, the keyboard controller's command port, where writing 0xFE resets the PC:"
                 + " it is never a trigger port. Nothing was written; 'AnyPort', true allows it, only for a device you know is there",
                 PortPolicy.refusal(0x64, null, "'AnyPort', true", lpt1));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-package tavlin.internal;
+package tavlin.internal.base;
 
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;

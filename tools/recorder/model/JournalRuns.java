@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: Apache-2.0
+package recorder.model;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Comparator;
+import java.util.List;
+import java.util.stream.Collectors;
+import tavlin.journalformat.JournalFormat;
+import tavlin.journalformat.JournalRow;
+
+/**
+ * The journals read, as runs: a run is one process's chain of files, each handed over to the
+ * next by its program's Journal.start ("# continued in FILE" and "# continues FIRST"). A hand-over
+ * is whole only where both its files are read; the two are told to belong together by the
+ * process line they share, or where a file has none, by the other's name for it. Each run is its
+ * own evidence: one whose journal found a certain obstacle when it began or ended, or does not
+ * say, shows nothing for its own records, whatever another run says.
+ */
+final class JournalRuns {
+    private final List<JournalPart> parts;
+    /** For each part, the first part of its run. */
+    private final int[] runOf;
+
+    JournalRuns(List<JournalPart> parts) {
+        this.parts = parts;
+        runOf = new int[parts.size()];
+        for (int i = 0; i < runOf.length; i++) runOf[i] = i;
+        for (int i = 0; i < parts.size(); i++) {
+            JournalPart next = next(parts.get(i));
+            if (next != null) join(i, parts.indexOf(next));
+        }
+    }
+
+    private int root(int i) {
+        while (runOf[i] != i) i = runOf[i];
+        return i;
+    }
+
+    private void join(int a, int b) {
+        int ra = root(a), rb = root(b);
+        if (ra != rb) runOf[Math.max(ra, rb)] = Math.min(ra, rb);
+    }
+
+    /** The part that part p was handed over to, where it is read. */
+    private JournalPart next(JournalPart p) {
+        if (p.handedTo() == null) return null;
+        return parts.stream().filter(q -> q != p && q.continues() != null && together(p, q)).findFirst().orElse(null);
+    }
+
+    /** Which records the journals lack, a sentence each. */
+    List<String> gaps() {
+        List<String> gaps = new ArrayList<>(), notes = new ArrayList<>();
+        wholeness(gaps, notes);
+        return List.copyOf(gaps);
+    }
+
+    /** What else the journals say of their making. */
+    List<String> notes() {
+        List<String> gaps = new ArrayList<>(), notes = new ArrayList<>();
+        wholeness(gaps, notes);
+        return List.copyOf(notes);
+    }
+
+    private void wholeness(List<String> gaps, List<String> notes) {
+        for (JournalPart p : parts) {
+            p.wholeness(gaps, notes);
+            if (p.handedTo() != null) {
+                JournalPart next = next(p);
+                if (next == null) {
+                    gaps.add(p.name() + " was handed over to " + p.handedTo() + " (its program called Journal.start), which was not given:"
+                            + " only the records before the hand-over are read; report both files");
+                } else {
+                    notes.add(p.name() + " was handed over to " + next.name() + " (its program called Journal.start): both are read");
+                }
+            }
+            for (String other : p.others()) {
+                JournalPart q = named(other);
+                if (q == null) {
+                    gaps.add(p.name() + " names " + other + ", the journal of another class loader of its process, which was not given: a"
+                            + " pulse of that class loader may have cut one of this journal's, which only both together show; report both files");
+                }
+            }
+            if (p.continues() != null && parts.stream().noneMatch(q -> q != p && q.handedTo() != null && together(q, p))) {
+                gaps.add(p.name() + " took over from " + p.continues() + ", which was not given: only the records after the hand-over"
+                        + " are read; report both files");
+            }
+        }
+    }
+
+    /** The journal given whose file another names, or null. */
+    private JournalPart named(String other) {
+        for (JournalPart q : parts) {
+            if (q.file().toString().equals(other) || name(q.file().toString()).equals(name(other))) return q;
+        }
+        return null;
+    }
+
+    /**
+     * The pulses of one class loader's journal that a code of another's cut, on the same port
+     * while the first code stood, a sentence each for the first few and a count of the rest; null
+     * where none was. Only journals that name each other are set against each other.
+     */
+    String cuts() {
+        List<String> cuts = new ArrayList<>();
+        int count = 0;
+        for (JournalPart a : parts) {
+            for (JournalPart b : parts) {
+                if (a == b || a.others().stream().noneMatch(o -> named(o) == b) && b.others().stream().noneMatch(o -> named(o) == a)) continue;
+                for (long[] c : cutsOf(a, b)) {
+                    if (count++ < 3) {
+                        cuts.add(String.format("on port 0x%x, %s's code %d landed %s ms into %s's pulse of code %d", c[0], b.name(), c[2],
+                                Trace.ms(c[4]), a.name(), c[1]));
+                    }
+                }
+            }
+        }
+        if (count == 0) return null;
+        return String.format("%d pulse%s of one class loader cut by another's code: %s%s", count, count == 1 ? "" : "s",
+                String.join("; ", cuts), count > cuts.size() ? String.format("; and %d more", count - cuts.size()) : "");
+    }
+
+    /** Each code of b that landed while a code of a stood on its port: port, a's code, b's code, a's onset, how far into it. */
+    private static List<long[]> cutsOf(JournalPart a, JournalPart b) {
+        List<long[]> found = new ArrayList<>();
+        List<JournalRow> rows = new ArrayList<>(a.rows());
+        rows.sort(Comparator.comparingLong(JournalRow::beforeNanos));
+        java.util.Map<Integer, JournalRow> standing = new java.util.HashMap<>();
+        List<long[]> pulses = new ArrayList<>();
+        for (JournalRow r : rows) {
+            JournalRow s = standing.remove(r.port());
+            if (s != null) pulses.add(new long[] {r.port(), s.value(), s.afterNanos(), r.beforeNanos()});
+            if (r.kind().equals(JournalFormat.CODE) && r.value() != 0) standing.put(r.port(), r);
+        }
+        for (JournalRow r : b.rows()) {
+            if (!r.kind().equals(JournalFormat.CODE) || r.value() == 0) continue;
+            for (long[] p : pulses) {
+                if (p[0] == r.port() && r.beforeNanos() > p[2] && r.beforeNanos() < p[3]) {
+                    found.add(new long[] {p[0], p[1], r.value(), p[2], r.beforeNanos() - p[2]});
+                }
+            }
+        }
+        return found;
+    }
+
+    /** TRUE where a run found a certain obstacle, null where one does not say and none found one, FALSE where each said "no". */
+    Boolean certain() {
+        boolean silent = false;
+        for (JournalPart p : parts) {
+            if (Boolean.TRUE.equals(p.certain()) || atEnd(p)) return Boolean.TRUE;
+            silent |= p.certain() == null;
+        }
+        return silent ? null : Boolean.FALSE;
+    }
+
+    /** Why each run that shows nothing is no evidence for its records, a sentence per run. */
+    List<String> noEvidence() {
+        List<String> runs = new ArrayList<>();
+        boolean many = parts.size() > 1;
+        for (int r = 0; r < parts.size(); r++) {
+            if (root(r) != r) continue;
+            List<JournalPart> run = new ArrayList<>();
+            for (int i = 0; i < parts.size(); i++) if (root(i) == r) run.add(parts.get(i));
+            List<String> why = new ArrayList<>();
+            for (JournalPart p : run) why.addAll(reasons(p, many));
+            if (why.isEmpty()) continue;
+            boolean ofOthers = run.size() > 1 && parts.size() > run.size();
+            runs.add((ofOthers ? "for the records of " + run.stream().map(JournalPart::name).collect(Collectors.joining(" and ")) + ", " : "")
+                    + String.join("; ", why));
+        }
+        return List.copyOf(runs);
+    }
+
+    /** Why one journal shows nothing, in words; none where it says that writes could take effect to its end. */
+    private static List<String> reasons(JournalPart p, boolean named) {
+        List<String> why = new ArrayList<>();
+        String it = named ? p.name() : "the journal";
+        List<String> certain = p.obstacles().stream().filter(o -> o.startsWith("certain: ")).map(o -> o.substring(9)).toList();
+        if (p.certain() == null) {
+            why.add(it + " does not say whether tavlin.Port could write (it has no certain-obstacle line)");
+        } else if (p.certain()) {
+            why.add("when " + it + " began, tavlin.Port found a certain obstacle" + (certain.isEmpty() ? "" : certain.stream()
+                    .collect(Collectors.joining("; ", ": ", ""))));
+        }
+        // An obstacle that stood from the start to the end is said once.
+        List<String> arose = p.endObstacles().stream().filter(o -> !certain.contains(o)).toList();
+        if (atEnd(p) && !(Boolean.TRUE.equals(p.certain()) && arose.isEmpty())) {
+            why.add("when " + it + " ended, tavlin.Port found a certain obstacle, and which writes before it took effect no line says"
+                    + (arose.isEmpty() ? "" : arose.stream().collect(Collectors.joining("; ", ": ", ""))));
+        }
+        return why;
+    }
+
+    private static boolean atEnd(JournalPart p) {
+        return !p.endObstacles().isEmpty() || p.closed() != null && p.closed().certain();
+    }
+
+    /** Whether second is the file that first was handed over to. */
+    private static boolean together(JournalPart first, JournalPart second) {
+        if (first.process() != null && second.process() != null) return first.process().equals(second.process());
+        return name(second.continues()).equals(name(first.file().toString())) || name(first.handedTo()).equals(name(second.file().toString()));
+    }
+
+    private static String name(String path) {
+        Path name = Path.of(path).getFileName();
+        return name == null ? path : name.toString();
+    }
+}
