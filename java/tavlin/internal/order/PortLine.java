@@ -148,8 +148,7 @@ final class PortLine {
             }
         }
         if ((++beyond & (beyond - 1)) == 0) {
-            Writes.note("pool port=0x" + Integer.toHexString(port) + " beyond=" + beyond + ": more pulses stood or waited on"
-                    + " this port at once than the " + POOL + " made in advance; each call beyond them allocated its own");
+            Writes.note(JournalFormat.pool(port, beyond, POOL));
         }
         return new Pulse(code, hold, plain, caller, asked);
     }
