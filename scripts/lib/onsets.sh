@@ -58,6 +58,7 @@ onsets() {
           TAVLIN_STAMPS="$inside/$n.stamps" "$java" -XX:-UsePerfData)
         # shellcheck disable=SC2206 # the collector's flags are words
         jvm+=($flags -Dtavlin.library="$inside/libtavlin.so" -cp "$inside/tavlin.jar:$inside/tavlin-onset-bench.jar")
+        # shellcheck disable=SC2086 # $storm unquoted: without a storm it is no word at all
         case $m in
           floor)
             local storm_pid=
