@@ -1,126 +1,171 @@
 // SPDX-License-Identifier: Apache-2.0
 import java.io.IOException;
+import java.lang.management.GarbageCollectorMXBean;
+import java.lang.management.ManagementFactory;
+import java.lang.management.ThreadMXBean;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
-import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.util.ArrayList;
-import java.util.Arrays;
-import java.util.List;
 import java.util.Locale;
 import java.util.concurrent.locks.LockSupport;
 import tavlin.Port;
 
 /**
  * scripts/bench --onsets, in a JVM whose ioperm is the stand-in that stamps each call and
- * refuses (bench/native/ioperm_stamp.cpp): a 60 Hz frame loop whose frames alternate between
- * startPulseAt, asked half a frame ahead for the frame's flip, and startPulse, called at the
- * flip. A code's lateness is its write call's stamp minus the moment asked for: the flip for
- * startPulseAt, the call for startPulse. Then main returns with one more startPulseAt a frame
- * ahead, as a loop's last trial does: the shutdown hook writes it, and its row gives its lateness
- * and the next how long it stood, to its 0. Java 8 class files, so that the JVM root's
- * Java 8 runs it.
+ * refuses (bench/native/ioperm_stamp.cpp): a 60 Hz frame loop that asks, right after each flip,
+ * for a 5 ms pulse at the next flip, one method per JVM. A code's lateness is its write call's
+ * stamp minus the moment asked for (OnsetStats reads them). With at, main then returns right
+ * after one more startPulseAt a frame ahead, as a loop's last trial does: the shutdown hook
+ * writes it, and OnsetStats gives its lateness and how long it stood, to its 0. Java 8 class
+ * files, so that the JVM root's Java 8 runs it.
  *
  * <pre>
- *   OnsetTiming run PLAN FRAMES                  the loop; each frame's call and moment go to PLAN
- *   OnsetTiming analyse NAME PLAN STAMPS...      one row per call: median, p99, p99.9, max in ms
+ *   OnsetTiming METHOD PLAN FRAMES [keep|none]
+ *     at      Port.startPulseAt, called a frame ahead with the flip as its moment
+ *     start   Port.startPulse, called at the flip (parked to it and spun)
+ *     loop    the plain loop a lab programmer writes: parks until 1 ms before the flip, spins,
+ *             ParallelTavlin.WriteByte(port, code), and the same for its own 0 after the hold
+ *     storm   nothing but the storm, beside the C floor
+ *   keep, none: a thread allocating 1 GB/s of 64 to 1024 B arrays, keeping 1 in 64 for about
+ *   about 4.5 s (so that they reach the old generation and die there) or none
  * </pre>
+ * PLAN gets one "at MOMENT" line per frame, "exit MOMENT" for the last trial's, "# cpu_ns N": the CPU time of the thread that waits
+ * for the moments (tavlin-pulses for at and start, the loop's own for loop), the storm's rate
+ * and each collector's count and time since the JVM began.
  */
 public final class OnsetTiming {
     private static final int PORT = 0x378;
     private static final long PERIOD = 16_666_667L;
     private static final double HOLD_MS = 5;
+    private static final long HOLD = 5_000_000L;
+    private static final long LOOP_LEAD = 1_000_000L;
+    private static final int WARM = 2_000;
+    /** Another port, so that the warm-up's writes are not taken for the frames'. */
+    private static final int WARM_PORT = 0x278;
+    static volatile Object sink;
+    private static volatile boolean stop;
+    private static volatile long stormBytes, stormStart;
 
     private OnsetTiming() {}
 
     public static void main(String[] args) throws Exception {
-        if (args.length >= 3 && args[0].equals("run")) {
-            run(Paths.get(args[1]), Integer.parseInt(args[2]));
-        } else if (args.length >= 4 && args[0].equals("analyse") && args.length % 2 == 0) {
-            analyse(args[1], Arrays.asList(args).subList(2, args.length));
-        } else {
-            throw new IllegalArgumentException("usage: OnsetTiming run PLAN FRAMES | analyse NAME PLAN STAMPS [PLAN STAMPS...]");
+        if (args.length < 3 || !args[0].matches("at|start|loop|storm")) {
+            throw new IllegalArgumentException("usage: OnsetTiming at|start|loop|storm PLAN FRAMES [keep|none]");
         }
-    }
-
-    private static void run(Path plan, int frames) throws IOException {
+        String method = args[0];
+        int frames = Integer.parseInt(args[2]);
+        if (args.length > 3) {
+            boolean keep = args[3].equals("keep");
+            Thread t = new Thread(() -> storm(keep), "storm");
+            t.setDaemon(true);
+            t.start();
+        }
         try {
             Port.requireAccess(PORT);
         } catch (IllegalStateException expected) {
             // Without CAP_SYS_RAWIO; the paths are made ready all the same.
         }
-        StringBuilder out = new StringBuilder("# runtime " + System.getProperty("java.vm.name") + " " + System.getProperty("java.runtime.version") + "\n");
-        long first = System.nanoTime() + 100_000_000L;
+        warm(method);
+        ThreadMXBean threads = ManagementFactory.getThreadMXBean();
+        long waiter = method.equals("loop") ? Thread.currentThread().getId() : pulsesThread();
+        long cpu0 = waiter < 0 ? 0 : threads.getThreadCpuTime(waiter);
+        StringBuilder out = new StringBuilder();
+        long first = System.nanoTime() + 200_000_000L;
         for (int i = 0; i < frames; i++) {
             long flip = first + i * PERIOD;
-            if (i % 2 == 0) {
-                // The loop has drawn its frame and asks for the code at the flip to come.
-                sleepUntil(flip - PERIOD / 2);
+            if (method.equals("at")) {
+                sleepUntil(flip - PERIOD);
                 Port.startPulseAt(PORT, 1, HOLD_MS, flip);
-                out.append("at ").append(flip).append('\n');
+            } else if (method.equals("start")) {
+                sleepUntil(flip);
+                flip = System.nanoTime();
+                Port.startPulse(PORT, 1, HOLD_MS);
+            } else if (method.equals("loop")) {
+                loopUntil(flip);
+                ParallelTavlin.WriteByte(PORT, 1);
+                loopUntil(flip + HOLD);
+                ParallelTavlin.WriteByte(PORT, 0);
             } else {
                 sleepUntil(flip);
-                long called = System.nanoTime();
-                Port.startPulse(PORT, 1, HOLD_MS);
-                out.append("start ").append(called).append('\n');
             }
+            out.append("at ").append(flip).append('\n');
         }
         sleepUntil(first + frames * PERIOD);
+        long cpu = waiter < 0 ? 0 : threads.getThreadCpuTime(waiter) - cpu0;
+        stop = true;
+        if (method.equals("storm")) out.setLength(0);
+        StringBuilder head = new StringBuilder(String.format(Locale.ROOT, "# cpu_ns %d%n# runtime %s %s%n# storm_mb_s %.0f%n", cpu,
+                System.getProperty("java.vm.name"), System.getProperty("java.runtime.version"), stormBytes / 1e6 / ((System.nanoTime() - stormStart) / 1e9)));
+        for (GarbageCollectorMXBean b : ManagementFactory.getGarbageCollectorMXBeans()) {
+            head.append("# gc ").append(b.getName().replace(' ', '_')).append(' ').append(b.getCollectionCount()).append(' ')
+                    .append(b.getCollectionTime()).append('\n');
+        }
+        out.insert(0, head);
         // The last trial's marker, a frame ahead of main's return.
         long last = System.nanoTime() + PERIOD;
-        out.append("exit ").append(last).append('\n');
-        Files.write(plan, out.toString().getBytes(StandardCharsets.UTF_8));
-        Port.startPulseAt(PORT, 1, HOLD_MS, last);
+        if (method.equals("at")) out.append("exit ").append(last).append('\n');
+        Files.write(Paths.get(args[1]), out.toString().getBytes(StandardCharsets.UTF_8));
+        if (method.equals("at")) Port.startPulseAt(PORT, 1, HOLD_MS, last);
+    }
+
+    /**
+     * About a second of short pulses a tenth of a millisecond ahead, by the method's own means, so
+     * that the frames measure compiled code, as in a program some seconds into its session; the
+     * C floor needs none. On another port, whose writes the analysis leaves aside.
+     */
+    private static void warm(String method) {
+        for (int i = 0; i < WARM; i++) {
+            long at = System.nanoTime() + 100_000;
+            if (method.equals("at")) {
+                Port.startPulseAt(WARM_PORT, 1, 0.05, at);
+            } else if (method.equals("start")) {
+                Port.startPulse(WARM_PORT, 1, 0.05);
+            } else if (method.equals("loop")) {
+                loopUntil(at);
+                ParallelTavlin.WriteByte(WARM_PORT, 1);
+                loopUntil(at + 50_000);
+                ParallelTavlin.WriteByte(WARM_PORT, 0);
+            }
+            sleepUntil(at + 300_000);
+        }
+    }
+
+    private static long pulsesThread() {
+        for (Thread t : Thread.getAllStackTraces().keySet()) {
+            if (t.getName().equals("tavlin-pulses")) return t.getId();
+        }
+        return -1;
     }
 
     private static void sleepUntil(long t) {
         for (long left; (left = t - System.nanoTime()) > 0; ) LockSupport.parkNanos(left);
     }
 
-    private static void analyse(String name, List<String> files) throws IOException {
-        List<Long> at = new ArrayList<>(), start = new ArrayList<>(), exit = new ArrayList<>(), exitWidth = new ArrayList<>();
-        String runtime = "";
-        for (int f = 0; f < files.size(); f += 2) {
-            List<String> plan = new ArrayList<>();
-            for (String line : Files.readAllLines(Paths.get(files.get(f)), StandardCharsets.UTF_8)) {
-                if (line.startsWith("# runtime ")) runtime = line.substring(10);
-                else plan.add(line);
-            }
-            List<Long> codes = new ArrayList<>(), zeros = new ArrayList<>();
-            int n = 0;
-            for (String line : Files.readAllLines(Paths.get(files.get(f + 1)), StandardCharsets.UTF_8)) {
-                String[] s = line.split(" ");
-                if (s[0].equals("overflow")) throw new IllegalStateException("the stand-in ran out of room for " + s[1] + " stamps");
-                // Every other write call to the port is a code; the ones between are the 0s.
-                if (Integer.parseInt(s[1]) == PORT) (n++ % 2 == 0 ? codes : zeros).add(Long.parseLong(s[0]));
-            }
-            if (zeros.size() != codes.size()) throw new IllegalStateException(name + ": the last code has no 0 in " + files.get(f + 1));
-            if (codes.size() != plan.size()) {
-                throw new IllegalStateException(name + ": " + codes.size() + " codes stamped for " + plan.size() + " frames in " + files.get(f));
-            }
-            for (int i = 0; i < plan.size(); i++) {
-                String[] p = plan.get(i).split(" ");
-                (p[0].equals("at") ? at : p[0].equals("start") ? start : exit).add(codes.get(i) - Long.parseLong(p[1]));
-                if (p[0].equals("exit")) exitWidth.add(zeros.get(i) - codes.get(i));
-            }
+    /** The plain loop's wait: parks until a millisecond before, then spins. */
+    private static void loopUntil(long t) {
+        for (long left; (left = t - System.nanoTime()) > LOOP_LEAD; ) LockSupport.parkNanos(left - LOOP_LEAD);
+        while (System.nanoTime() - t < 0) {
+            // spin
         }
-        row(name, "startPulseAt", at, runtime);
-        row(name, "startPulse", start, runtime);
-        row(name, "exit: late", exit, runtime);
-        row(name, "exit: width", exitWidth, runtime);
     }
 
-    private static void row(String name, String call, List<Long> late, String runtime) {
-        long[] v = new long[late.size()];
-        for (int i = 0; i < v.length; i++) v[i] = late.get(i);
-        Arrays.sort(v);
-        int n = v.length;
-        double median = n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-        System.out.printf(Locale.ROOT, "%-40s %-13s %6d %8.3f %8.3f %8.3f %8.3f %8.3f   %s%n", name, call, n, v[0] / 1e6, median / 1e6,
-                rank(v, 0.99) / 1e6, rank(v, 0.999) / 1e6, v[n - 1] / 1e6, runtime);
-    }
-
-    private static long rank(long[] sorted, double q) {
-        return sorted[Math.max(0, (int) Math.ceil(q * sorted.length) - 1)];
+    /** 1 GB/s in steps of 1 MB, each step paced to the clock. */
+    private static void storm(boolean keep) {
+        Object[] ring = new Object[1 << 17];
+        int kept = 0;
+        long x = 1, start = System.nanoTime(), bytes = 0;
+        stormStart = start;
+        while (!stop) {
+            for (long step = bytes + (1 << 20); bytes < step; ) {
+                x = x * 6364136223846793005L + 1442695040888963407L;
+                byte[] b = new byte[64 + (int) ((x >>> 40) % 961)];
+                bytes += b.length;
+                if (keep && (x >>> 58) == 0) ring[kept++ & (ring.length - 1)] = b;
+                else sink = b;
+            }
+            stormBytes = bytes;
+            long ahead = start + bytes - System.nanoTime(); // 1 byte a nanosecond
+            if (ahead > 0) LockSupport.parkNanos(ahead);
+        }
     }
 }

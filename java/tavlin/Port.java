@@ -210,9 +210,10 @@ public final class Port {
      *
      * <p>The moment is on {@code System.nanoTime()}'s clock, the clock of every onset this class
      * returns; a frame loop maps its predicted flip time to it (docs/triggers.md). Tavlin's
-     * thread {@code tavlin-pulses} writes the code: it sleeps until a millisecond before the
-     * moment and spins for the rest, so that the code goes out within microseconds after it on a
-     * machine that gives it a processor.
+     * thread {@code tavlin-pulses} writes the code: it sleeps until shortly before the moment, by
+     * a lead it measures from how late its own sleeps end (50 µs to 1 ms), and spins for the
+     * rest, so that the code goes out within microseconds after it on a machine that gives it a
+     * processor.
      *
      * <p>The pulse takes its place in the port's order when this is called, as any pulse does:
      * <ul>

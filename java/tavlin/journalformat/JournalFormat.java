@@ -249,6 +249,20 @@ public final class JournalFormat {
     }
 
     /**
+     * More pulses stood or waited on one port at once than it made in advance, so that each
+     * call beyond them allocated its own; written when the count reaches 1, 2, 4, 8 and so on.
+     *
+     * @param port the port, 0 to 0xFFFF
+     * @param beyond how many calls allocated so far, 1 or more
+     * @param made how many the port made in advance
+     * @return {@code # pool port=0x378 beyond=N: ...}
+     */
+    public static String pool(int port, long beyond, int made) {
+        return "# pool port=0x" + Integer.toHexString(port) + " beyond=" + beyond + ": more pulses stood or waited on this port"
+                + " at once than the " + made + " made in advance; each call beyond them allocated its own";
+    }
+
+    /**
      * The line counting the records the journal lost, before the closing line.
      *
      * @param records how many, 0 or more

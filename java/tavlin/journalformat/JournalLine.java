@@ -47,6 +47,8 @@ public final class JournalLine {
         REFUSED,
         /** {@code # pending pulse ...}: the line without its {@code #} as {@link #text()}. */
         PENDING,
+        /** {@code # pool port=0xP beyond=N: ...}: {@link #count()}, and the port as {@link #text()}, {@code 0x378}. */
+        POOL,
         /** {@code # lost N records: WHY}: {@link #count()} and the why as {@link #text()}. */
         LOST,
         /** {@code # end obstacle}: the finding, without its {@code certain: } or {@code may: }, as {@link #text()}; {@link #certain()}. */
@@ -68,6 +70,7 @@ public final class JournalLine {
     private static final Pattern OBSTACLE = Pattern.compile("#\\s*obstacles?\\b[:\\s]*(.*)");
     private static final Pattern LOST = Pattern.compile("#\\s*lost\\s+(\\d{1,18})\\s+records?\\s*:\\s*(.*)");
     private static final Pattern UNSENT = Pattern.compile("#\\s*((dropped|refused|pending) pulse\\b.*)");
+    private static final Pattern POOL = Pattern.compile("#\\s*pool\\s+port=(0x[0-9a-fA-F]{1,4})\\s+beyond=(\\d{1,18})\\b.*");
     private static final Pattern CONTINUED = Pattern.compile("#\\s*continued in\\s+(.+)");
     private static final Pattern CONTINUES = Pattern.compile("#\\s*continues\\s+(.+)");
     private static final Pattern OTHER = Pattern.compile("#\\s*other journal\\s+(.+)");
@@ -121,6 +124,9 @@ public final class JournalLine {
         }
         if ((m = LOST.matcher(l)).matches()) {
             return new JournalLine(Type.LOST, m.group(2).trim(), false, Long.parseLong(m.group(1)), 0, Collections.<String>emptyList());
+        }
+        if ((m = POOL.matcher(l)).matches()) {
+            return new JournalLine(Type.POOL, m.group(1), false, Long.parseLong(m.group(2)), 0, Collections.<String>emptyList());
         }
         if ((m = CONTINUED.matcher(l)).matches()) return of(Type.CONTINUED, m.group(1).trim());
         if ((m = CONTINUES.matcher(l)).matches()) return of(Type.CONTINUES, m.group(1).trim());
@@ -182,7 +188,8 @@ public final class JournalLine {
     }
 
     /**
-     * For {@link Type#LOST}: the records lost; for {@link Type#CLOSED}: the rows the file holds.
+     * For {@link Type#LOST}: the records lost; for {@link Type#CLOSED}: the rows the file holds; for
+     * {@link Type#POOL}: the calls that allocated beyond the pool.
      *
      * @return the count, 0 or more
      */

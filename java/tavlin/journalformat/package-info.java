@@ -22,7 +22,8 @@
  *   <li>the CSV header {@link tavlin.journalformat.JournalFormat#header()} and one row per write,
  *       numbered by {@code seq} from 0 without a gap; among them, comment lines for a pulse that
  *       was {@code dropped} or {@code refused} at the JVM's end, or still {@code pending} when
- *       the journal stopped;</li>
+ *       the journal stopped, and {@code # pool port=0xP beyond=N} where more pulses stood or
+ *       waited on a port at once than it made in advance;</li>
  *   <li>at an orderly end: {@code # continued in FILE} where another file takes over,
  *       {@code # lost N records: WHY} where records were lost, {@code # other journal FILE} for each
  *       journal of another class loader begun since, {@code # end obstacle certain: TEXT} or

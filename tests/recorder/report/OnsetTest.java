@@ -65,6 +65,39 @@ class OnsetTest {
         if (status == Verdict.PROBLEMS) assertTrue(report.contains("\nproblems: 1 code"), report);
     }
 
+    /**
+     * A stall of 58 ms in a 60 Hz loop of 5 ms holds: the first code is that late, and the order
+     * holds each overdue code after it back a hold after the 0 before it, 10 ms apart, until the
+     * loop has caught up. One event with one cause, named once; a later code late by itself, and
+     * a code held back but within the bound, are not part of it.
+     */
+    @org.junit.jupiter.api.Test
+    void aRunOfCodesHeldBackAfterOneStallIsOneEvent() {
+        List<String> writes = new ArrayList<>();
+        long free = 58_000;
+        for (int k = 0; k < 9; k++) {
+            long asked = k * 16_667L, lo = Math.max(free + 8, asked);
+            writes.add("code 1 " + lo + " " + (lo + 2) + " " + asked);
+            writes.add("zero 0 " + (lo + 5_010) + " " + (lo + 5_012) + " " + (lo + 5_002));
+            free = lo + 5_012 + 5_000;
+        }
+        writes.add("code 2 215000 215002 200000");
+        writes.add("zero 0 220010 220012 220002");
+        Recording r = journal(String.join(", ", writes));
+        List<Onsets.Onset> onsets = Onsets.of(r, 0x378);
+        assertEquals(List.of(false, true, true, true, true, true, true, true, true, false), onsets.stream().map(Onsets.Onset::heldBack).toList());
+        List<Onsets.Stall> stalls = Onsets.stalls(onsets, Onsets.DEFAULT_LATE_NS);
+        assertEquals(List.of(8, 1), stalls.stream().map(Onsets.Stall::codes).toList(), "the stall and the code late by itself");
+        Report.Settings settings = new Report.Settings(List.of(500.0), -1, false, -1);
+        Verdict v = Verdict.of(r, settings);
+        assertEquals(Verdict.PROBLEMS, v.status, v.text);
+        assertTrue(v.text.contains("9 codes landed later than 10 ms (the default; --late sets another) in 2 runs with one cause each"), v.text);
+        String report = Report.of(r, settings, v);
+        assertTrue(report.contains("one stall: 1 (0x01) at 58.008 ms came 58.010 ms late"), report);
+        assertTrue(report.replace("\n    ", " ").contains("and the order held back the 7 codes after it a hold each (the rest after each 0), the last 11.481 ms late"), report);
+        assertTrue(report.lines().allMatch(l -> l.length() <= Report.WIDTH), report);
+    }
+
     /** The median, the p99 by nearest rank and the worst: over 200 codes 2 to 400 µs late, 201, 396 and 400 µs. */
     @ParameterizedTest(name = "{0} codes")
     @MethodSource("counts")

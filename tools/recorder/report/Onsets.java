@@ -3,6 +3,7 @@ package recorder.report;
 
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.BitSet;
 import java.util.List;
 import recorder.model.Recording;
 import recorder.model.Trace;
@@ -18,10 +19,36 @@ import tavlin.journalformat.JournalFormat;
  * version 1 carry no asked moment, and no lateness is ever made up for them.
  */
 public final class Onsets {
-    /** One code: its byte's earliest time (ns from the first write), value, and lateness by after_ns and by before_ns. */
-    public record Onset(long time, int value, long late, long least) {
+    /**
+     * One code: its byte's earliest time (ns from the first write), value, lateness by after_ns and
+     * by before_ns, and whether the order held it back: a pulse's code asked for before the port
+     * was free again, a hold after the 0 of the pulse before it, and written once it was.
+     */
+    public record Onset(long time, int value, long late, long least, boolean heldBack) {
         String text() {
             return String.format("%s at %s ms: %s ms late", Trace.code(value), Trace.ms(time), Trace.ms(late));
+        }
+    }
+
+    /**
+     * Late codes with one cause, in order of time: the first, late by a stall (the JVM stopped, or
+     * the thread lost its processor), and those after it that were late only because the order
+     * held each back a hold after the 0 before it; or, where the first was held back too, codes
+     * asked for closer together than their holds allow.
+     */
+    public record Stall(Onset first, List<Onset> after) {
+        /** How many codes it made late. */
+        public int codes() {
+            return 1 + after.size();
+        }
+
+        String text() {
+            if (after.isEmpty()) return first.text();
+            Onset last = after.get(after.size() - 1);
+            return String.format("%s %s at %s ms came %s ms late, and the order held back the %d code%s after it a hold each"
+                    + " (the rest after each 0), the last %s ms late", first.heldBack() ? "asked closer than the holds allow:" : "one stall:",
+                    Trace.code(first.value()), Trace.ms(first.time()), Trace.ms(first.late()), after.size(), after.size() == 1 ? "" : "s",
+                    Trace.ms(last.late()));
         }
     }
 
@@ -30,10 +57,10 @@ public final class Onsets {
 
     /**
      * A code later than this after its asked moment is a problem by default, in a journal that
-     * records the moment. docs/timing.md's onsets, with the scheduling docs/lab-pc.md gives (the
-     * JVM raised, other work on every processor), came at worst 2.9 ms late, and a 0 made late by
-     * a lost processor (2 to 4 ms at the 99.9th percentile) delays the next code as much: 10 ms is
-     * three times the worst a correctly set-up PC showed, and ten samples at 1000 Hz.
+     * records the moment. docs/timing.md's onsets came at worst 0.035 ms late with the scheduling
+     * docs/lab-pc.md gives, and at most 7.1 ms under an allocation storm with the collector it
+     * advises, while Java 8's Parallel, when its old generation filled, made them 37.5 ms late:
+     * 10 ms is above the worst a correctly set-up PC showed, and ten samples at 1000 Hz.
      */
     public static final long DEFAULT_LATE_NS = 10_000_000;
 
@@ -74,17 +101,26 @@ public final class Onsets {
         List<Recording.Sample> mine = recording.samples(port);
         // Where each code stands among the port's samples: a number each, not an object, on a long day.
         int[] at = new int[mine.size()];
+        BitSet held = new BitSet();
         int n = 0;
+        // When the port was free again after the last pulse's 0: a hold (its 0's asked moment
+        // minus its code's after_ns) after that 0's after_ns, as the order counts it.
+        long codeAt = 0, freeAt = Long.MIN_VALUE;
         for (int i = 0; i < mine.size(); i++) {
             Recording.Sample s = mine.get(i);
             if (s.asked() == Recording.Sample.NOT_ASKED) continue;
-            boolean code = JournalFormat.CODE.equals(s.kind()) || JournalFormat.WRITE.equals(s.kind()) && s.value() != 0;
-            if (code) at[n++] = i;
+            boolean pulse = JournalFormat.CODE.equals(s.kind());
+            if (JournalFormat.ZERO.equals(s.kind())) freeAt = s.hi() + (s.asked() - codeAt);
+            if (pulse) codeAt = s.hi();
+            boolean code = pulse || JournalFormat.WRITE.equals(s.kind()) && s.value() != 0;
+            if (!code) continue;
+            if (pulse && s.asked() < freeAt && s.lo() >= freeAt) held.set(n);
+            at[n++] = i;
         }
         int[] codes = Arrays.copyOf(at, n);
         return Views.of(n, k -> {
             Recording.Sample s = mine.get(codes[k]);
-            return new Onset(s.lo(), s.value(), s.hi() - s.asked(), s.lo() - s.asked());
+            return new Onset(s.lo(), s.value(), s.hi() - s.asked(), s.lo() - s.asked(), held.get(k));
         });
     }
 
@@ -104,6 +140,28 @@ public final class Onsets {
     /** The codes later than bound ns, in order of time. */
     public static List<Onset> later(List<Onset> onsets, long bound) {
         return onsets.stream().filter(o -> o.late() > bound).toList();
+    }
+
+    /**
+     * The codes later than bound ns as stalls, in order of time: a late code the order held back
+     * joins the one before it where that one was late too.
+     */
+    public static List<Stall> stalls(List<Onset> onsets, long bound) {
+        List<Stall> stalls = new ArrayList<>();
+        List<Onset> run = null;
+        Onset first = null;
+        for (Onset o : onsets) {
+            if (o.late() <= bound) {
+                first = null;
+            } else if (first != null && o.heldBack()) {
+                run.add(o);
+            } else {
+                first = o;
+                run = new ArrayList<>();
+                stalls.add(new Stall(o, run));
+            }
+        }
+        return stalls;
     }
 
     /** The codes on the port before their moment, for sure: the call had returned before it. */
@@ -148,21 +206,34 @@ public final class Onsets {
         if (lateNanos >= 0) {
             List<Onset> later = later(onsets, lateNanos);
             String bound = bound(lateNanos, settings);
+            List<Stall> stalls = stalls(onsets, lateNanos);
             if (later.isEmpty()) {
                 out.append(String.format("problems: none landed later than %s%n", bound));
-            } else {
+            } else if (stalls.size() == later.size()) {
                 list(out, String.format("problems: %d code%s landed later than %s", later.size(), later.size() == 1 ? "" : "s", bound),
                         later, settings.all());
+            } else {
+                String heading = String.format("problems: %d code%s landed later than %s, in %s", later.size(), later.size() == 1 ? "" : "s",
+                        bound, inRuns(stalls));
+                lines(out, heading, stalls.stream().map(Stall::text).toList(), settings.all());
             }
         }
     }
 
+    /** "3 runs with one cause each", for a list of stalls of which some made several codes late. */
+    public static String inRuns(List<Stall> stalls) {
+        return String.format("%d run%s with one cause each", stalls.size(), stalls.size() == 1 ? "" : "s");
+    }
+
     /** A heading, then the first few in order of time, or every one with --all. */
     private static void list(StringBuilder out, String heading, List<Onset> these, boolean all) {
+        lines(out, heading, these.stream().map(Onset::text).toList(), all);
+    }
+
+    private static void lines(StringBuilder out, String heading, List<String> these, boolean all) {
         int shown = all ? these.size() : Math.min(Report.FIRST_PROBLEMS, these.size());
-        out.append(heading).append(shown < these.size()
-                ? String.format("; the first %d (--all lists every one)", shown) : "").append('\n');
-        for (Onset o : these.subList(0, shown)) out.append("  ").append(o.text()).append('\n');
+        Report.para(out, "", heading + (shown < these.size() ? String.format("; the first %d (--all lists every one)", shown) : ""));
+        for (String t : these.subList(0, shown)) Report.para(out, "  ", t);
         if (shown < these.size()) out.append(String.format("  and %d more%n", these.size() - shown));
     }
 }

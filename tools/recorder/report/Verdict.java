@@ -140,8 +140,10 @@ public final class Verdict {
         long bound = Onsets.bound(recording, settings);
         List<Onsets.Onset> later = bound >= 0 ? Onsets.later(onsets, bound) : List.of();
         if (later.isEmpty()) return List.of();
-        return List.of(String.format("%d code%s landed later than %s, the latest %s ms late", later.size(), later.size() == 1 ? "" : "s",
-                Onsets.bound(bound, settings), Trace.ms(Onsets.stats(onsets).worst())));
+        List<Onsets.Stall> stalls = Onsets.stalls(onsets, bound);
+        String runs = stalls.size() < later.size() ? " in " + Onsets.inRuns(stalls) : "";
+        return List.of(String.format("%d code%s landed later than %s%s, the latest %s ms late", later.size(), later.size() == 1 ? "" : "s",
+                Onsets.bound(bound, settings), runs, Trace.ms(Onsets.stats(onsets).worst())));
     }
 
     /** Whether the session is fine: the one thing that lets the text or the picture show green. */

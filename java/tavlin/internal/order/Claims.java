@@ -20,7 +20,8 @@ final class Claims {
     /** Per port, and last for {@link DryCycle#PORT}: 1 while a pulse stands or waits there; set and cleared under the pulses' lock. */
     private final AtomicIntegerArray owned = new AtomicIntegerArray(0x10001);
 
-    private static int slot(int port) {
+    /** The port's index in a table of every port and {@link DryCycle#PORT}. */
+    static int slot(int port) {
         return port >= 0 ? port : 0x10000;
     }
 

@@ -14,25 +14,37 @@ import tavlin.journalformat.JournalFormat;
  * keeps what spans the ports: the lock, the thread that runs every line, and the JVM's end.
  */
 final class PortLine {
-    /** A pulse, or a plain write that waits its turn. Guarded by the lock, except the final and volatile fields. */
+    /**
+     * A pulse, or a plain write that waits its turn. Guarded by the lock, except the volatile
+     * fields. Each port makes {@link #POOL} in advance and hands them out again once done and
+     * free ({@link #take}), so that a call allocates none.
+     */
     static final class Pulse {
-        final int code; // a plain write's value
-        final long hold;
+        int code; // a plain write's value
+        long hold;
         /** A plain write: its own thread writes it once it heads the line and nothing stands. */
-        final boolean plain;
-        final Thread caller;
+        boolean plain;
+        Thread caller;
         /**
          * The moment it was asked for, by System.nanoTime(): the call's, or for a scheduled
          * pulse the moment named. No code starts before it; the journal's asked_ns.
          */
-        final long asked;
+        long asked;
         long onset; // planned while it waits, then the real one
         long zeroAt;
         boolean dropped;
         /** Set once, after dropped: the 0 was written, or the pulse dropped, or the write made. */
         volatile boolean done;
+        /** Set once its caller reads nothing more of it: with done, it may be handed out again. */
+        volatile boolean free;
         /** Unparked once done is set: the caller of a pulse that waits for its 0. */
         Thread waiter;
+
+        /** One made in advance: done and free until it is taken. */
+        Pulse() {
+            done = true;
+            free = true;
+        }
 
         Pulse(int code, long hold, boolean plain, Thread caller, long asked) {
             this.code = code;
@@ -72,9 +84,13 @@ final class PortLine {
 
         /** Marks it done, its 0 written or it dropped, and lets its waiting caller go. */
         void settle(boolean dropped) {
+            Thread w = waiter;
+            // No thread is kept alive by a pulse that waits in the pool.
+            waiter = null;
+            caller = null;
             this.dropped = dropped;
             done = true;
-            if (waiter != null) LockSupport.unpark(waiter);
+            if (w != null) LockSupport.unpark(w);
         }
 
         /** The pulse as the journal's comment lines name it. */
@@ -83,15 +99,58 @@ final class PortLine {
         }
     }
 
+    /**
+     * How many pulses and waiting plain writes each port makes in advance: as many as may stand
+     * or wait on it at once, counting those whose callers still read them, before a call
+     * allocates one. A frame loop has one or two; 64 is a queue of 64 pulses, a third of a
+     * second of 5 ms holds.
+     */
+    static final int POOL = 64;
+
     final int port;
     Pulse standing;
-    final ArrayDeque<Pulse> waiting = new ArrayDeque<>();
+    final ArrayDeque<Pulse> waiting = new ArrayDeque<>(POOL);
     boolean busy;
     boolean rested; // whether freeAt holds: a 0 of this order was written here
     long freeAt; // the next code may start at or after this
+    private final Pulse[] made = new Pulse[POOL];
+    private int next;
+    /** How many calls found every one made in advance in use, and allocated their own. */
+    long beyond;
 
     PortLine(int port) {
         this.port = port;
+        for (int i = 0; i < POOL; i++) made[i] = new Pulse();
+    }
+
+    /**
+     * A pulse or waiting write for this port, one made in advance where one is done and free,
+     * else a new one, counted in {@link #beyond} and noted in the journal when the count reaches
+     * a power of two. Never waits.
+     */
+    Pulse take(int code, long hold, boolean plain, Thread caller, long asked) {
+        for (int n = 0; n < POOL; n++) {
+            Pulse p = made[next];
+            next = (next + 1) % POOL;
+            if (p.done && p.free) {
+                p.code = code;
+                p.hold = hold;
+                p.plain = plain;
+                p.caller = caller;
+                p.asked = asked;
+                p.onset = 0;
+                p.zeroAt = 0;
+                p.dropped = false;
+                p.waiter = null;
+                p.free = false;
+                p.done = false;
+                return p;
+            }
+        }
+        if ((++beyond & (beyond - 1)) == 0) {
+            Writes.note(JournalFormat.pool(port, beyond, POOL));
+        }
+        return new Pulse(code, hold, plain, caller, asked);
     }
 
     /**

@@ -2,12 +2,9 @@
 package tavlin.internal.order;
 
 import java.util.ArrayList;
-import java.util.HashMap;
 import java.util.List;
-import java.util.Map;
 import java.util.concurrent.locks.Condition;
 import java.util.concurrent.locks.LockSupport;
-import java.util.concurrent.locks.ReentrantLock;
 import java.util.function.BooleanSupplier;
 import tavlin.journalformat.JournalFormat;
 
@@ -47,10 +44,11 @@ public final class Pulses {
     final Out out;
     private final String threadName;
     final Claims claims = new Claims();
-    final ReentrantLock lock = new ReentrantLock();
+    final QuietLock lock = new QuietLock();
     /** A 0 was written, a pulse dropped, or a port went idle. */
     final Condition moved = lock.newCondition();
-    private final Map<Integer, PortLine> lines = new HashMap<>();
+    /** By port, and last for {@link DryCycle#PORT}: an array, since a map's boxed key would allocate per call. */
+    private final PortLine[] lines = new PortLine[0x10001];
     final List<PortLine> active = new ArrayList<>();
     Thread thread;
     private final Ending ending = new Ending(this);
@@ -58,6 +56,8 @@ public final class Pulses {
     /** Tells the thread to look again: it reads this while it parks and spins without the lock. */
     private volatile boolean changed;
     private final BooleanSupplier wake = () -> changed;
+    /** The order's thread's waits, with the lead it measures. */
+    private final Holds.Waits waits = new Holds.Waits();
 
     Pulses(Out out, String threadName) {
         this.out = out;
@@ -95,29 +95,40 @@ public final class Pulses {
         if (outcome == Claims.WRITTEN) return;
         PortLine line;
         PortLine.Pulse w;
-        lock.lock();
+        lock.lockQuietly();
         try {
-            line = lines.get(port);
+            line = lines[Claims.slot(port)];
             if (line.standing == null && line.waiting.isEmpty()) {
                 out.plain(port, value, asked);
                 return;
             }
             // Its place is taken here, under the lock, and kept however late this thread wakes:
             // the order's thread starts nothing behind it until it has written.
-            w = new PortLine.Pulse(value, 0, true, Thread.currentThread(), asked);
+            w = line.take(value, 0, true, Thread.currentThread(), asked);
             w.onset = line.nextOnset(System.nanoTime());
             line.waiting.add(w);
-            while (line.waiting.peekFirst() != w || line.standing != null) moved.awaitUninterruptibly();
+            // Parked, not on a Condition, whose wait would allocate its node: the order's thread
+            // unparks the writer whose turn it is, and the loop looks again after any wake.
+            while (line.waiting.peekFirst() != w || line.standing != null) {
+                lock.unlock();
+                try {
+                    LockSupport.park(w);
+                } finally {
+                    lock.lockQuietly();
+                }
+            }
         } finally {
             lock.unlock();
         }
         try {
             out.plain(port, value, asked);
         } finally {
-            lock.lock();
+            lock.lockQuietly();
             try {
                 line.waiting.remove(w);
+                w.caller = null;
                 w.done = true;
+                w.free = true;
                 moved.signalAll();
                 wake();
             } finally {
@@ -167,61 +178,86 @@ public final class Pulses {
     }
 
     private long pulse(int port, int code, long hold, boolean await, long asked) {
-        PortLine.Pulse p = new PortLine.Pulse(code, hold, false, Thread.currentThread(), asked);
-        if (await) p.waiter = p.caller;
-        String refused = admit(p, port);
-        if (refused != null) throw Refusals.refuse(p, port, refused);
-        if (await) {
-            p.awaitDone();
-            if (p.dropped) throw Refusals.dropped(port, code);
-        }
-        return p.onset;
-    }
-
-    /** Writes the pulse's code or queues it; returns why it was refused, or null. */
-    private String admit(PortLine.Pulse p, int port) {
-        lock.lock();
+        Thread caller = Thread.currentThread();
+        String refused;
+        PortLine.Pulse p = null;
+        long onset = 0;
+        lock.lockQuietly();
         try {
             startThread();
-            if (ending.closing) return ending.refusal;
-            // Read after this order was made, as Shutdown.endPulses reads whether it was made
-            // after setting this: one of the two sees the other, so that a pulse from the
-            // program's own hook is either refused here or ended by the close.
-            if (Shutdown.began()) return Refusals.CLOSING;
-            if (Shutdown.unhooked()) return Refusals.UNHOOKED;
-            PortLine line = lines.get(port);
-            if (line == null) lines.put(port, line = new PortLine(port));
-            long now = System.nanoTime();
-            // A scheduled pulse whose moment lies ahead waits for it like one behind another.
-            boolean free = line.standing == null && line.waiting.isEmpty() && (!line.rested || now - line.freeAt >= 0)
-                    && now - p.asked >= 0;
-            line.own(claims);
-            if (!active.contains(line)) active.add(line);
-            if (free) {
-                try {
-                    line.stand(out, p);
-                } catch (LinkageError | RuntimeException e) {
-                    // No library, or the native call refused: nothing was written.
-                    line.release(claims);
-                    throw e;
-                } catch (Error e) {
-                    p.onset = System.nanoTime();
-                    p.zeroAt = p.onset + p.hold;
-                    line.standing = p;
-                    wake();
-                    throw e;
-                }
-            } else {
-                // Compared as distances from now: behind a hold near 2^63 ns, the planned onset saturates.
-                long next = line.nextOnset(now);
-                p.onset = p.asked - now > next - now ? p.asked : next;
-                line.waiting.add(p);
+            refused = refusal();
+            if (refused == null) {
+                p = admit(port, code, hold, await ? caller : null, asked);
+                // Read under the lock: once free, the pulse may be handed out again.
+                onset = p.onset;
+                if (!await) p.free = true;
             }
-            wake();
-            return null;
         } finally {
             lock.unlock();
         }
+        if (refused != null) throw Refusals.refuse(new PortLine.Pulse(code, hold, false, caller, asked), port, refused);
+        if (await) {
+            p.awaitDone();
+            boolean dropped = p.dropped;
+            onset = p.onset;
+            p.free = true;
+            if (dropped) throw Refusals.dropped(port, code);
+        }
+        return onset;
+    }
+
+    /** Under the lock: why a pulse called now is refused, or null. */
+    private String refusal() {
+        if (ending.closing) return ending.refusal;
+        // Read after this order was made, as Shutdown.endPulses reads whether it was made
+        // after setting this: one of the two sees the other, so that a pulse from the
+        // program's own hook is either refused here or ended by the close.
+        if (Shutdown.began()) return Refusals.CLOSING;
+        if (Shutdown.unhooked()) return Refusals.UNHOOKED;
+        return null;
+    }
+
+    /** Under the lock: writes the pulse's code or queues it, and returns it. */
+    private PortLine.Pulse admit(int port, int code, long hold, Thread waiter, long asked) {
+        PortLine line = lines[Claims.slot(port)];
+        if (line == null) lines[Claims.slot(port)] = line = new PortLine(port);
+        PortLine.Pulse p = line.take(code, hold, false, Thread.currentThread(), asked);
+        p.waiter = waiter;
+        long now = System.nanoTime();
+        // A scheduled pulse whose moment lies ahead waits for it like one behind another.
+        boolean free = line.standing == null && line.waiting.isEmpty() && (!line.rested || now - line.freeAt >= 0)
+                && now - p.asked >= 0;
+        line.own(claims);
+        if (!active.contains(line)) active.add(line);
+        if (free) {
+            try {
+                line.stand(out, p);
+            } catch (LinkageError | RuntimeException e) {
+                // No library, or the native call refused: nothing was written.
+                line.release(claims);
+                p.waiter = null;
+                p.caller = null;
+                p.done = true;
+                p.free = true;
+                throw e;
+            } catch (Error e) {
+                p.onset = System.nanoTime();
+                p.zeroAt = p.onset + p.hold;
+                line.standing = p;
+                // Its caller learns nothing more of it; the order ends it as any other.
+                p.waiter = null;
+                p.free = true;
+                wake();
+                throw e;
+            }
+        } else {
+            // Compared as distances from now: behind a hold near 2^63 ns, the planned onset saturates.
+            long next = line.nextOnset(now);
+            p.onset = p.asked - now > next - now ? p.asked : next;
+            line.waiting.add(p);
+        }
+        wake();
+        return p;
     }
 
     /**
@@ -251,6 +287,17 @@ public final class Pulses {
                 lock.unlock();
             }
             if (idle && thread.getState() == Thread.State.WAITING && !lock.isLocked()) return;
+        }
+    }
+
+    /** How many calls on the port found every pulse it made in advance in use, and allocated their own. */
+    long beyondPool(int port) {
+        lock.lock();
+        try {
+            PortLine line = lines[Claims.slot(port)];
+            return line == null ? 0 : line.beyond;
+        } finally {
+            lock.unlock();
         }
     }
 
@@ -334,7 +381,7 @@ public final class Pulses {
         while (true) {
             long deadline = 0;
             boolean timed = false, closing;
-            lock.lock();
+            lock.lockQuietly();
             try {
                 changed = false;
                 closing = ending.closing;
@@ -354,7 +401,10 @@ public final class Pulses {
                         continue;
                     }
                     // A plain write's own thread has the turn; it wakes this one when it is done.
-                    if (line.writersTurn()) continue;
+                    if (line.writersTurn()) {
+                        LockSupport.unpark(line.waiting.peekFirst().caller);
+                        continue;
+                    }
                     long due = line.due();
                     if (!timed || due - deadline < 0) deadline = due;
                     timed = true;
@@ -375,7 +425,7 @@ public final class Pulses {
             // Drops and cuts come only while closing; said outside the lock, since a full pipe on
             // standard error would block.
             if (closing) Refusals.tell();
-            Holds.waitUntil(timed, deadline, wake);
+            waits.until(timed, deadline, wake);
         }
     }
 }

@@ -47,6 +47,7 @@ class JournalFormatTest {
             Arguments.of(JournalFormat.endObstacle(true, "data lines set as inputs"), JournalLine.Type.END_OBSTACLE, "data lines set as inputs",
                 true, 0, 0),
             Arguments.of(JournalFormat.endObstacle(false, "held by ppdev"), JournalLine.Type.END_OBSTACLE, "held by ppdev", false, 0, 0),
+            Arguments.of(JournalFormat.pool(0x378, 4, 64), JournalLine.Type.POOL, "0x378", false, 4, 0),
             Arguments.of(JournalFormat.closed(0, -1, false), JournalLine.Type.CLOSED, "", false, 0, -1),
             Arguments.of(JournalFormat.closed(196, 195, true), JournalLine.Type.CLOSED, "", true, 196, 195),
             Arguments.of("# a note no version wrote", JournalLine.Type.COMMENT, "a note no version wrote", false, 0, 0),
@@ -65,7 +66,7 @@ class JournalFormatTest {
         switch (type) {
             case MAGIC -> assertEquals(first, l.version());
             case ANCHOR -> assertEquals(List.of(first, second), List.of(l.wallMs(), l.nanoNs()));
-            case LOST -> assertEquals(first, l.count());
+            case LOST, POOL -> assertEquals(first, l.count());
             case CLOSED -> assertEquals(List.of(first, second), List.of(l.count(), l.lastSeq()));
             default -> { }
         }
