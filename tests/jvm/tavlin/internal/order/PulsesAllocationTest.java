@@ -70,10 +70,14 @@ class PulsesAllocationTest {
             LockSupport.parkNanos(3 * HOLD);
         }
         long mineAfter = bytes(me), itsAfter = bytes(order);
-        // One allocation a call would be 16 bytes or more each, 32,000 in all; the room left is
-        // for the counting itself.
-        assertTrue(mineAfter - mine < COUNTED, (mineAfter - mine) + " bytes allocated on the caller's thread by " + COUNTED + " calls of " + how);
-        assertTrue(itsAfter - its < COUNTED, (itsAfter - its) + " bytes allocated on " + name + " by " + COUNTED + " calls of " + how);
+        // One allocation a call would be 16 bytes or more each, 32,000 in all. The room left, 8
+        // bytes a call, is for the counting itself and for the lock's queue: a busy machine that
+        // preempts the lock's holder for longer than QuietLock's spin makes a waiter queue, which
+        // allocates a node of about 32 bytes, now and then (1.5 bytes a call seen beside a whole
+        // test suite).
+        long room = 8L * COUNTED;
+        assertTrue(mineAfter - mine < room, (mineAfter - mine) + " bytes allocated on the caller's thread by " + COUNTED + " calls of " + how);
+        assertTrue(itsAfter - its < room, (itsAfter - its) + " bytes allocated on " + name + " by " + COUNTED + " calls of " + how);
     }
 
     /** How long a wait for the pulses to end may take: a bound on a stall, not a measure. */
