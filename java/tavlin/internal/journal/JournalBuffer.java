@@ -7,7 +7,6 @@ import java.nio.channels.WritableByteChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.BitSet;
-import java.util.Collections;
 import java.util.List;
 import java.util.concurrent.ConcurrentLinkedQueue;
 import java.util.concurrent.CountDownLatch;
@@ -19,7 +18,6 @@ import java.util.function.Function;
 import java.util.function.UnaryOperator;
 import tavlin.internal.order.Writes;
 import tavlin.journalformat.JournalFormat;
-import tavlin.journalformat.JournalLine;
 
 /**
  * Internal: the journal's records between the writing threads and the file. The arrays are made
@@ -75,12 +73,6 @@ final class JournalBuffer implements Writes.Sink {
     private final long[] askeds = new long[CAPACITY];
     /** The ports the spill has written records of: the ones whose state the closing line tells. */
     private final BitSet portsWritten = new BitSet(0x10000);
-    /** What the closing lines say of the ports' state; the spill thread reads it before its last lines. */
-    private List<String> endObstacles = Collections.emptyList();
-    /** The closing line tailText made last; the spill thread's alone. */
-    private String closingMade;
-    /** The closing line the file ends with, once written; null before, or where it could not be. */
-    private volatile String closedLine;
     /** The first sequence number not yet spilled; only the spill thread advances it. */
     private volatile long spilled;
     /** Records never taken: the buffer full to its last slot, or the journal failed. */
@@ -88,6 +80,7 @@ final class JournalBuffer implements Writes.Sink {
 
     private final Path file;
     private final SpillFile spill;
+    private final LastLines tail;
     private final StringBuilder line = new StringBuilder(96);
     private final Thread spiller;
     private volatile boolean closing;
@@ -118,6 +111,7 @@ final class JournalBuffer implements Writes.Sink {
     JournalBuffer(Path file, FileChannel channel, byte[] header) throws IOException {
         this.file = file;
         this.spill = new SpillFile(channel, spillChannel.apply(channel));
+        this.tail = new LastLines(this, spill, portsWritten);
         // lazySet, as record() publishes: the first use of each of an atomic array's access modes
         // links it, milliseconds under a slow machine, and here that falls before the first trial
         // rather than inside its pulse. The spill thread starts after, so it sees every slot free.
@@ -187,7 +181,7 @@ final class JournalBuffer implements Writes.Sink {
      * @return the line, or null where the file has none (not closed yet, or its end could not be written)
      */
     String closedLine() {
-        return closedLine;
+        return tail.closedLine();
     }
 
     /** Why the spill failed, or null. */
@@ -214,7 +208,7 @@ final class JournalBuffer implements Writes.Sink {
         if (!ended(millis)) {
             // The thread still writes the last lines when it comes back, counting this failure.
             fail(new IOException("the spill did not end within " + millis + " ms"));
-            return "the journal " + file + " is not whole: " + why(lost());
+            return "the journal " + file + " is not whole: " + LastLines.why(failure, lost());
         }
         String why = ending;
         return why == null ? null : "the journal " + file + " is not whole: " + why;
@@ -277,87 +271,11 @@ final class JournalBuffer implements Writes.Sink {
         try {
             while (!closing) LockSupport.park(this);
             Thread.interrupted();
-            why = lastLines(lastLine);
+            why = tail.write(lastLine);
         } catch (Throwable t) {
             why = "its last lines could not be written (" + t + ")";
         }
         ending = why;
-    }
-
-    /**
-     * Writes {@code lastLine} and the count of the lost after the last whole record, and closes
-     * the file; on the spill thread, once the spill has ended or failed and stopped.
-     *
-     * @return null where every record is in the file, else why not
-     */
-    private String lastLines(String lastLine) {
-        // The ports' state is read here, on the spill thread, once it has written every record.
-        endObstacles = endObstacles();
-        String why = null;
-        try {
-            why = why(lost());
-            boolean written = spill.tail(tailText(lastLine, why));
-            if (!written) {
-                // The disk is full: a few of the last records make room for the line that counts
-                // them with the others, since a count says more than they do, and a journal
-                // without it would read as whole. First the room the lines take, which the
-                // file's last block gives back; then a block and more, where the file system
-                // wants a new one.
-                long[] rooms = {tailText(lastLine, why).length + 32, 4096 + 512};
-                for (int k = 0; k < rooms.length; k++) {
-                    if (!spill.cutBack(rooms[k])) continue;
-                    why = why(lost());
-                    if (written = spill.tail(tailText(lastLine, why))) break;
-                }
-            }
-            if (written) closedLine = closingMade;
-        } catch (IOException | RuntimeException e) {
-            if (why == null) why = "its last lines could not be written (" + e + ")";
-        } finally {
-            try {
-                spill.close();
-            } catch (IOException e) {
-                if (why == null) why = "it could not be closed (" + e + ")";
-            }
-        }
-        return why;
-    }
-
-    private String why(long lost) {
-        Throwable f = failure;
-        if (f != null) return "its spill failed (" + f + "), and " + lost + " records were lost from then on";
-        return lost == 0 ? null : lost + " records were dropped: the journal's buffer was full to its last slot, which plain"
-                + " writes leave to pulses, so pulses outran the file";
-    }
-
-    /**
-     * The last lines: {@code lastLine}, the count of the records lost where any were, the certain
-     * obstacles found at the end, and the closing line, which says the file ended in order.
-     */
-    private byte[] tailText(String lastLine, String why) {
-        StringBuilder t = new StringBuilder();
-        if (lastLine != null) t.append(lastLine).append('\n');
-        if (why != null) t.append(JournalFormat.lost(lost(), why)).append('\n');
-        boolean certain = false;
-        for (String o : endObstacles) {
-            t.append(o).append('\n');
-            certain |= JournalLine.read(o).certain();
-        }
-        // The file's records are numbered from 0 without a gap: a record lost never had its number written.
-        long records = spill.records();
-        closingMade = JournalFormat.closed(records, records - 1, certain);
-        t.append(closingMade).append('\n');
-        return t.toString().getBytes(StandardCharsets.UTF_8);
-    }
-
-    /** The ports' state as the journal ends; a failure to find it is no obstacle found. */
-    private List<String> endObstacles() {
-        try {
-            List<String> found = endState.apply(portsWritten);
-            return found == null ? Collections.<String>emptyList() : found;
-        } catch (RuntimeException | Error e) {
-            return Collections.emptyList();
-        }
     }
 
     private void fail(Throwable t) {

@@ -40,7 +40,8 @@ public final class Pulses {
     private static volatile boolean created;
 
 
-    // Package-private where Ending, which ends this order, shares them under the lock.
+    // Package-private where Ending, which ends this order, and Admission, which admits its
+    // pulses, share them under the lock.
     final Out out;
     private final String threadName;
     final Claims claims = new Claims();
@@ -48,10 +49,11 @@ public final class Pulses {
     /** A 0 was written, a pulse dropped, or a port went idle. */
     final Condition moved = lock.newCondition();
     /** By port, and last for {@link DryCycle#PORT}: an array, since a map's boxed key would allocate per call. */
-    private final PortLine[] lines = new PortLine[0x10001];
+    final PortLine[] lines = new PortLine[0x10001];
     final List<PortLine> active = new ArrayList<>();
     Thread thread;
-    private final Ending ending = new Ending(this);
+    final Ending ending = new Ending(this);
+    private final Admission admission = new Admission(this);
     private boolean rehearsed;
     /** Tells the thread to look again: it reads this while it parks and spins without the lock. */
     private volatile boolean changed;
@@ -185,9 +187,9 @@ public final class Pulses {
         lock.lockQuietly();
         try {
             startThread();
-            refused = refusal();
+            refused = admission.refusal();
             if (refused == null) {
-                p = admit(port, code, hold, await ? caller : null, asked);
+                p = admission.admit(port, code, hold, await ? caller : null, asked);
                 // Read under the lock: once free, the pulse may be handed out again.
                 onset = p.onset;
                 if (!await) p.free = true;
@@ -204,60 +206,6 @@ public final class Pulses {
             if (dropped) throw Refusals.dropped(port, code);
         }
         return onset;
-    }
-
-    /** Under the lock: why a pulse called now is refused, or null. */
-    private String refusal() {
-        if (ending.closing) return ending.refusal;
-        // Read after this order was made, as Shutdown.endPulses reads whether it was made
-        // after setting this: one of the two sees the other, so that a pulse from the
-        // program's own hook is either refused here or ended by the close.
-        if (Shutdown.began()) return Refusals.CLOSING;
-        if (Shutdown.unhooked()) return Refusals.UNHOOKED;
-        return null;
-    }
-
-    /** Under the lock: writes the pulse's code or queues it, and returns it. */
-    private PortLine.Pulse admit(int port, int code, long hold, Thread waiter, long asked) {
-        PortLine line = lines[Claims.slot(port)];
-        if (line == null) lines[Claims.slot(port)] = line = new PortLine(port);
-        PortLine.Pulse p = line.take(code, hold, false, Thread.currentThread(), asked);
-        p.waiter = waiter;
-        long now = System.nanoTime();
-        // A scheduled pulse whose moment lies ahead waits for it like one behind another.
-        boolean free = line.standing == null && line.waiting.isEmpty() && (!line.rested || now - line.freeAt >= 0)
-                && now - p.asked >= 0;
-        line.own(claims);
-        if (!active.contains(line)) active.add(line);
-        if (free) {
-            try {
-                line.stand(out, p);
-            } catch (LinkageError | RuntimeException e) {
-                // No library, or the native call refused: nothing was written.
-                line.release(claims);
-                p.waiter = null;
-                p.caller = null;
-                p.done = true;
-                p.free = true;
-                throw e;
-            } catch (Error e) {
-                p.onset = System.nanoTime();
-                p.zeroAt = p.onset + p.hold;
-                line.standing = p;
-                // Its caller learns nothing more of it; the order ends it as any other.
-                p.waiter = null;
-                p.free = true;
-                wake();
-                throw e;
-            }
-        } else {
-            // Compared as distances from now: behind a hold near 2^63 ns, the planned onset saturates.
-            long next = line.nextOnset(now);
-            p.onset = p.asked - now > next - now ? p.asked : next;
-            line.waiting.add(p);
-        }
-        wake();
-        return p;
     }
 
     /**

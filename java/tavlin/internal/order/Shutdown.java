@@ -93,7 +93,7 @@ public final class Shutdown {
      */
     public static void endPulses() {
         began = true;
-        // Read after began is set, as the order reads began after it was made: see Pulses.admit.
+        // Read after began is set, as the order reads began after it was made: see Admission.refusal.
         Pulses pulses = Pulses.sharedIfMade();
         if (pulses != null) pulses.close(LIMIT_NANOS);
     }
