@@ -228,7 +228,7 @@ public final class Pulses {
     void awaitIdle(long nanos) {
         for (long end = System.nanoTime() + nanos; System.nanoTime() - end < 0; LockSupport.parkNanos(50_000)) {
             boolean idle;
-            lock.lock();
+            lock.lockQuietly();
             try {
                 idle = active.isEmpty() && !changed;
             } finally {

@@ -22,6 +22,8 @@ class PulsesAllocationTest {
     private static final int PORT = 0x378;
     private static final long HOLD = 50_000; // ns: short, so that warm-up is quick
     private static final int WARM = 4_000, COUNTED = 2_000;
+    /** How long a call's pulse may take to end at most: generous, for a busy machine; it returns at the end. */
+    private static final long IDLE_NANOS = 10_000_000_000L;
     private static final com.sun.management.ThreadMXBean MX =
             (com.sun.management.ThreadMXBean) ManagementFactory.getThreadMXBean();
 
@@ -42,6 +44,16 @@ class PulsesAllocationTest {
         }
     }
 
+    /**
+     * Until the last call's pulse has ended, however long a busy machine keeps the order's thread
+     * off its processor: paced by time, pulses would pile up past the pool there, and those beyond
+     * it rightly allocate. Both waits park, which allocates nothing, unlike a wait on a Condition.
+     */
+    private static void pace(Pulses pulses, String how) {
+        if (how.equals("write")) LockSupport.parkNanos(3 * HOLD);
+        else pulses.awaitIdle(IDLE_NANOS);
+    }
+
     private static long bytes(Thread t) {
         return MX.getThreadAllocatedBytes(t.getId());
     }
@@ -59,23 +71,19 @@ class PulsesAllocationTest {
         Thread me = Thread.currentThread();
         for (int i = 0; i < WARM; i++) {
             call(pulses, how, i);
-            // Paced by a park, which allocates nothing, unlike a wait on a Condition.
-            LockSupport.parkNanos(3 * HOLD);
+            pace(pulses, how);
         }
         Thread order = thread(name, me);
         long mine = bytes(me), its = bytes(order);
         for (int i = 0; i < COUNTED; i++) {
             call(pulses, how, i);
-            // Paced by a park, which allocates nothing, unlike a wait on a Condition.
-            LockSupport.parkNanos(3 * HOLD);
+            pace(pulses, how);
         }
         long mineAfter = bytes(me), itsAfter = bytes(order);
-        // One allocation a call would be 16 bytes or more each, 32,000 in all. The room left, 8
-        // bytes a call, is for the counting itself and for the lock's queue: a busy machine that
-        // preempts the lock's holder for longer than QuietLock's spin makes a waiter queue, which
-        // allocates a node of about 32 bytes, now and then (1.5 bytes a call seen beside a whole
-        // test suite).
-        long room = 8L * COUNTED;
+        // One allocation a call would be 16 bytes or more each, 32,000 in all; the room left is
+        // for the counting itself. The lock never queues (QuietLock), so a busy machine that
+        // preempts its holder costs a waiter time, not a node.
+        long room = COUNTED;
         assertTrue(mineAfter - mine < room, (mineAfter - mine) + " bytes allocated on the caller's thread by " + COUNTED + " calls of " + how);
         assertTrue(itsAfter - its < room, (itsAfter - its) + " bytes allocated on " + name + " by " + COUNTED + " calls of " + how);
     }
