@@ -49,6 +49,15 @@ public final class Compare {
     private Compare() {}
 
     /**
+     * How far from the fitted clock a recorded byte may lie and still pair with its write: the
+     * recorder's error on a quiet host (two writes closer than that may swap stamps) is not
+     * enough, since a busy host stamps a byte later still (6.3 ms seen beside a whole test run).
+     * Bytes of one value on one port stand further apart than this in any session a recorder can
+     * resolve, so the reach pairs no byte with another's write.
+     */
+    static final long REACH_NS = 20_000_000L;
+
+    /**
      * Pairs each port's recorded bytes with the journal's writes by time (TimePairing, the fit that
      * verify uses too), so that a byte lost or added anywhere costs its own pair only; a recorded
      * byte the journal lacks (a raw ParallelTavlin write, another program) stays unpaired.
@@ -70,8 +79,7 @@ public final class Compare {
                 tr[i] = r.time(i);
                 vr[i] = r.value(i);
             }
-            // Two writes closer than the recorder's error may swap stamps; the pairing allows that much and the wait between them.
-            TimePairing.Result paired = TimePairing.pair(tj, spread, vj, tr, vr, Recording.RECORDER_ERROR_MAX_NS + 1_000_000, false, true);
+            TimePairing.Result paired = TimePairing.pair(tj, spread, vj, tr, vr, REACH_NS, false, true);
             int[] to = paired.toA(), back = paired.toB();
             p.recorded.put(port, r);
             p.journalled.put(port, j);
