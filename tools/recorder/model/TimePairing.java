@@ -46,9 +46,10 @@ public final class TimePairing {
     /**
      * Pairs a (times ascending, codes) with b. tolerance is how far apart in ns two events of one
      * pair may lie on the fitted clock: the receiver's resolution and jitter. wrongCodes: whether
-     * a lone event near another of a different code pairs with it. inOrder: where no pattern is
-     * found and the two lists are of equal length, pair them in order (the recorder beside its
-     * own run) instead of giving up.
+     * a lone event near another of a different code pairs with it. inOrder: for the recorder
+     * beside its own run: where b holds exactly a's codes in order, each pairs with its own,
+     * however late a busy receiver stamped it; and where no pattern is found and the two lists
+     * are of equal length, pair them in order instead of giving up.
      */
     public static Result pair(long[] ta, int[] ca, long[] tb, int[] cb, long tolerance, boolean wrongCodes, boolean inOrder) {
         return pair(ta, new long[ta.length], ca, tb, cb, tolerance, wrongCodes, inOrder);
@@ -63,6 +64,13 @@ public final class TimePairing {
         Arrays.fill(toB, -1);
         Arrays.fill(toA, -1);
         if (ta.length == 0 || tb.length == 0) return new Result(null, toB, toA, ta.length == 0 ? "no event was sent" : "no event was received");
+        if (inOrder && Arrays.equals(ca, cb)) {
+            for (int i = 0; i < ta.length; i++) {
+                toB[i] = i;
+                toA[i] = i;
+            }
+            return new Result(new Fit(tb[0] - ta[0], 0, 0), toB, toA, null);
+        }
         List<long[]> candidates = new ArrayList<>();
         boolean repeats = candidates(ta, spread, ca, tb, cb, tolerance, candidates);
         Fit fit;

@@ -6,7 +6,6 @@ import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.stream.IntStream;
 import recorder.model.Recording;
 import recorder.model.TimePairing;
 import recorder.model.Trace;
@@ -53,7 +52,7 @@ public final class Compare {
      * How far from the fitted clock a recorded byte may lie and still pair with its write: the
      * recorder's error on a quiet host (two writes closer than that may swap stamps) is not
      * enough, since a busy host stamps a byte later still (6.3 ms seen beside a whole test run,
-     * 15 ms on two busy processors). Where the bytes are the journal's in order, they pair in order.
+     * 15 ms on two busy processors). Where the bytes are the journal's in order, TimePairing pairs them in order.
      * Bytes of one value on one port stand further apart than this in any session a recorder can
      * resolve, so the reach pairs no byte with another's write.
      */
@@ -81,17 +80,8 @@ public final class Compare {
                 tr[i] = r.time(i);
                 vr[i] = r.value(i);
             }
-            int[] to, back;
-            if (Arrays.equals(vj, vr)) {
-                // The recorder saw exactly the journal's bytes, in order: each is its own write's,
-                // however late a busy host stamped it.
-                to = IntStream.range(0, vr.length).toArray();
-                back = IntStream.range(0, vj.length).toArray();
-            } else {
-                TimePairing.Result paired = TimePairing.pair(tj, spread, vj, tr, vr, REACH_NS, false, true);
-                to = paired.toA();
-                back = paired.toB();
-            }
+            TimePairing.Result paired = TimePairing.pair(tj, spread, vj, tr, vr, REACH_NS, false, true);
+            int[] to = paired.toA(), back = paired.toB();
             p.recorded.put(port, r);
             p.journalled.put(port, j);
             p.toJournal.put(port, to);
