@@ -209,7 +209,7 @@ public final class Port {
      * holds it. It never waits, whatever the moment.
      *
      * <p>The moment is on {@code System.nanoTime()}'s clock, the clock of every onset this class
-     * returns; a frame loop maps its predicted flip time to it (docs/triggers.md). Tavlin's
+     * returns; a frame loop maps its predicted flip time to it (docs/frame-onsets.md). Tavlin's
      * thread {@code tavlin-pulses} writes the code: it sleeps until shortly before the moment, by
      * a lead it measures from how late its own sleeps end (50 µs to 1 ms), and spins for the
      * rest, so that the code goes out within microseconds after it on a machine that gives it a
@@ -265,7 +265,7 @@ public final class Port {
         if (ahead > MAX_AHEAD_NANOS) {
             throw new IllegalArgumentException(String.format("tavlin.Port.startPulseAt: the moment %d ns is %.1f hours ahead of"
                     + " System.nanoTime(), more than the hour it takes; pass a moment on System.nanoTime()'s clock, the clock of"
-                    + " the onsets Port returns (docs/triggers.md shows how to map a frame's flip time to it)", atNanos, ahead / 3.6e12));
+                    + " the onsets Port returns (docs/frame-onsets.md shows how to map a frame's flip time to it)", atNanos, ahead / 3.6e12));
         }
         // A moment more than an hour past is on another clock, or a placeholder; it is taken as an
         // hour past, so that the order's comparisons never wrap and the journal still shows it late.
