@@ -11,10 +11,8 @@ import tavlin.internal.diag.FoundPort;
 import tavlin.internal.diag.PortFinder;
 import tavlin.internal.journal.JournalFile;
 import tavlin.internal.load.Loader;
-import tavlin.internal.order.Holds;
 import tavlin.internal.order.Pulses;
 import tavlin.internal.order.Writes;
-import tavlin.internal.policy.Conversions;
 
 /**
  * Writes bytes and trigger pulses to x86 I/O ports: Tavlin's entry point for Java code.
@@ -74,7 +72,7 @@ public final class Port {
      */
     public static void write(int port, int value) {
         long asked = Writes.askedNow();
-        checkPort(port);
+        Arguments.port(port);
         // A journalled flood of plain writes waits for the file here, holding nothing a pulse needs.
         Writes.awaitRoom();
         Pulses.shared().write(port, value, asked);
@@ -89,7 +87,7 @@ public final class Port {
      * @throws IllegalArgumentException always; nothing is written
      */
     public static void write(boolean port, int value) {
-        throw logicalPort(port);
+        throw Arguments.logicalPort(port);
     }
 
     /**
@@ -122,7 +120,7 @@ public final class Port {
      *     written then
      */
     public static long pulse(int port, int code, double hold) {
-        return Pulses.shared().pulse(checkPort(port), checkCode(code), holdNanos("pulse", hold), true);
+        return Pulses.shared().pulse(Arguments.port(port), Arguments.code(code), Arguments.holdNanos("pulse", hold), true);
     }
 
     /**
@@ -135,7 +133,7 @@ public final class Port {
      * @throws IllegalArgumentException always; nothing is written
      */
     public static long pulse(boolean port, int code, double hold) {
-        throw logicalPort(port);
+        throw Arguments.logicalPort(port);
     }
 
     /**
@@ -178,7 +176,7 @@ public final class Port {
      *     written then
      */
     public static long startPulse(int port, int code, double hold) {
-        return Pulses.shared().pulse(checkPort(port), checkCode(code), holdNanos("startPulse", hold), false);
+        return Pulses.shared().pulse(Arguments.port(port), Arguments.code(code), Arguments.holdNanos("startPulse", hold), false);
     }
 
     /**
@@ -191,7 +189,7 @@ public final class Port {
      * @throws IllegalArgumentException always; nothing is written
      */
     public static long startPulse(boolean port, int code, double hold) {
-        throw logicalPort(port);
+        throw Arguments.logicalPort(port);
     }
 
     /**
@@ -209,7 +207,7 @@ public final class Port {
      * holds it. It never waits, whatever the moment.
      *
      * <p>The moment is on {@code System.nanoTime()}'s clock, the clock of every onset this class
-     * returns; a frame loop maps its predicted flip time to it (docs/triggers.md). Tavlin's
+     * returns; a frame loop maps its predicted flip time to it (docs/frame-onsets.md). Tavlin's
      * thread {@code tavlin-pulses} writes the code: it sleeps until shortly before the moment, by
      * a lead it measures from how late its own sleeps end (50 µs to 1 ms), and spins for the
      * rest, so that the code goes out within microseconds after it on a machine that gives it a
@@ -255,21 +253,10 @@ public final class Port {
      */
     public static long startPulseAt(int port, int code, double hold, long atNanos) {
         long now = System.nanoTime();
-        long ahead = atNanos - now;
-        // Where the difference wraps, its true sign is the order of the two: Long.MIN_VALUE is
-        // long past, not 2562047 hours ahead.
-        if (((atNanos ^ now) & (atNanos ^ ahead)) < 0) ahead = atNanos < now ? Long.MIN_VALUE : Long.MAX_VALUE;
-        checkPort(port);
-        checkCode(code);
-        long nanos = holdNanos("startPulseAt", hold);
-        if (ahead > MAX_AHEAD_NANOS) {
-            throw new IllegalArgumentException(String.format("tavlin.Port.startPulseAt: the moment %d ns is %.1f hours ahead of"
-                    + " System.nanoTime(), more than the hour it takes; pass a moment on System.nanoTime()'s clock, the clock of"
-                    + " the onsets Port returns (docs/triggers.md shows how to map a frame's flip time to it)", atNanos, ahead / 3.6e12));
-        }
-        // A moment more than an hour past is on another clock, or a placeholder; it is taken as an
-        // hour past, so that the order's comparisons never wrap and the journal still shows it late.
-        return Pulses.shared().pulseAt(port, code, nanos, ahead < -MAX_AHEAD_NANOS ? now - MAX_AHEAD_NANOS : atNanos);
+        Arguments.port(port);
+        Arguments.code(code);
+        long nanos = Arguments.holdNanos("startPulseAt", hold);
+        return Pulses.shared().pulseAt(port, code, nanos, Arguments.moment(atNanos, now));
     }
 
     /**
@@ -283,7 +270,7 @@ public final class Port {
      * @throws IllegalArgumentException always; nothing is written
      */
     public static long startPulseAt(boolean port, int code, double hold, long atNanos) {
-        throw logicalPort(port);
+        throw Arguments.logicalPort(port);
     }
 
     /**
@@ -306,7 +293,7 @@ public final class Port {
      *     failed or lost records
      */
     public static void requireAccess(int port) {
-        Access.require(checkPort(port), JournalFile.problems());
+        Access.require(Arguments.port(port), JournalFile.problems());
     }
 
     /**
@@ -376,33 +363,5 @@ public final class Port {
      */
     public static String librarySource() {
         return Loader.source();
-    }
-
-    private static int checkPort(int port) {
-        if ((port & ~0xFFFF) != 0) {
-            throw new IllegalArgumentException(String.format("tavlin.Port: port %d (0x%x) is outside 0 to 0xFFFF;"
-                    + " pass the port's address, such as 0x378", port, port));
-        }
-        return port;
-    }
-
-    private static int checkCode(int code) {
-        if (code < 1 || code > 255) {
-            throw new IllegalArgumentException("tavlin.Port: code " + code + " is outside 1 to 255; a pulse of 0 is no"
-                    + " pulse, and a larger code would lose its high bits and mark another condition");
-        }
-        return code;
-    }
-
-    private static long holdNanos(String method, double hold) {
-        try {
-            return Holds.toNanos(hold);
-        } catch (IllegalArgumentException e) {
-            throw new IllegalArgumentException("tavlin.Port." + method + ": " + e.getMessage(), e);
-        }
-    }
-
-    private static IllegalArgumentException logicalPort(boolean port) {
-        return new IllegalArgumentException("tavlin.Port: " + Conversions.logicalPort(port));
     }
 }

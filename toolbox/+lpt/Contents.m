@@ -19,7 +19,9 @@
 %
 % In Octave, type help lpt.Contents for this text: Octave answers help lpt with "'lpt' is not
 % documented" for any package folder, Contents.m or not.
-% Types, install and the MATLAB/Octave facts: docs/matlab-octave.md. The toolbox needs MATLAB's
-% Java: it cannot work under matlab -nojvm.
+% Types and errors: docs/matlab-octave.md; install, library and privileges:
+% docs/matlab-octave-install.md; ending a session, journals and class path reloads:
+% docs/matlab-octave-sessions.md. The toolbox needs MATLAB's Java: it cannot work under
+% matlab -nojvm.
 
 % SPDX-License-Identifier: Apache-2.0

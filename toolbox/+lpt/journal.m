@@ -12,7 +12,7 @@ function file = journal(file)
 %   tavlin.jar (javarmpath in Octave; in MATLAB javaaddpath, javarmpath or clear java, and only
 %   where the jar is on the dynamic path, not javaclasspath.txt) Tavlin's classes are loaded
 %   anew and start with no journal: call LPT.JOURNAL again with a new file, or start every session's journal
-%   with -Dtavlin.journal=FILE in java.opts (docs/matlab-octave.md).
+%   with -Dtavlin.journal=FILE in java.opts (docs/matlab-octave-sessions.md).
 %
 %   Example:
 %     lpt.journal(fullfile(pwd, 'session-01-triggers.csv'));

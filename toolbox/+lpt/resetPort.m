@@ -6,7 +6,7 @@ function resetPort(port, varargin)
 %   exits (a finish.m in userpath can call it on quit and exit), and nothing resets a port when
 %   a process is killed or the machine loses power. An onCleanup object in a function runs it
 %   however the function ends, an error or Ctrl-C included; in a script it does not, since the
-%   object lives on in the caller's workspace (docs/matlab-octave.md).
+%   object lives on in the caller's workspace (docs/matlab-octave-sessions.md).
 %
 %   PORT  the port's address, 0 to 0xFFFF, as for LPT.WRITE ('AnyPort', true as there).
 %

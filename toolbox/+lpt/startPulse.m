@@ -12,7 +12,7 @@ function onset = startPulse(port, code, ms, varargin)
 %   In Octave the toolbox finishes a pulse that still stands when Octave exits: it waits for
 %   its 0 and writes 0 once more. MATLAB gives no such guarantee: make the experiment a
 %   function whose onCleanup calls LPT.RESETPORT (in a script, onCleanup does not fire at its
-%   end), and add a finish.m (docs/matlab-octave.md).
+%   end), and add a finish.m (docs/matlab-octave-sessions.md).
 %
 %   Example, in the experiment's function:
 %     cleanup = onCleanup(@() lpt.resetPort(0x378));

@@ -10,7 +10,7 @@ function onset = startPulseAt(port, code, ms, when, varargin)
 %   ONSET = LPT.STARTPULSEAT(..., 'Clock', 'GetSecs') takes WHEN on Psychtoolbox's GetSecs
 %   clock, such as Screen('Flip')'s times: the offset to the JVM's clock is taken at this call,
 %   from a GetSecs read between two reads of the JVM's clock, so that it never drifts as the
-%   wall clock, which GetSecs is on Linux, is slewed. docs/triggers.md gives what that costs.
+%   wall clock, which GetSecs is on Linux, is slewed. docs/frame-onsets.md gives what that costs.
 %
 %   PORT, CODE and MS are as for LPT.PULSE.
 %   WHEN   the moment, in seconds on the JVM's System.nanoTime() clock: the clock of LPT.NOW

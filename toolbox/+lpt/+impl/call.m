@@ -17,7 +17,7 @@ catch e
       ~isempty(strfind(text, 'No class'))
     id = 'lpt:java';
     text = sprintf(['%s is not on Java''s class path (%s). In Octave: pkg load tavlin; in MATLAB: ' ...
-      'list tavlin.jar in javaclasspath.txt and restart (docs/matlab-octave.md)'], cls, text);
+      'list tavlin.jar in javaclasspath.txt and restart (docs/matlab-octave-install.md)'], cls, text);
   elseif strcmp(thrown, 'java.lang.NoSuchMethodException') || ~isempty(strfind(text, 'No method'))
     id = 'lpt:java';
     text = sprintf(['the tavlin.jar on Java''s class path has no %s.%s for these arguments: it is ' ...

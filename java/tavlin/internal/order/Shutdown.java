@@ -21,7 +21,7 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * No hook runs on SIGKILL, a JVM crash or power loss, nor where the host application ends its
  * JVM without a normal shutdown, as Octave 7.3 and 9.4 do (a hook that writes a file never ran
  * there; Octave's toolbox runs the same steps at Octave's exit through {@link #endPulses()} and
- * {@link #run()}); whether MATLAB runs them is untested (docs/matlab-octave.md says how to find out).
+ * {@link #run()}); whether MATLAB runs them is untested (docs/matlab-octave-sessions.md says how to find out).
  */
 public final class Shutdown {
     /** How long, in all, the hook lets the holds that remain run before it writes the 0s. */

@@ -120,7 +120,7 @@ class ExitPathsTest {
     }
 
     /**
-     * docs/triggers.md's frame loop, whose main returns right after asking for its last marker a
+     * docs/frame-onsets.md's frame loop, whose main returns right after asking for its last marker a
      * frame ahead: the hook writes it, and its 0, well within its limit.
      */
     @Test

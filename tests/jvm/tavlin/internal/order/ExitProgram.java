@@ -9,7 +9,7 @@ import tavlin.internal.journal.JournalFile;
 /**
  * ExitPathsTest's program, run in its own JVM under the stand-in ioperm that stamps each call:
  * pulses stand, wait and keep coming while the JVM ends by the way its argument names; or
- * docs/triggers.md's frame loop returns from main with its last marker still ahead; or pulses
+ * docs/frame-onsets.md's frame loop returns from main with its last marker still ahead; or pulses
  * are called from the program's own shutdown hook, before any other use of Port or after a
  * journal that the program started (its file the second argument), or once Tavlin's hook has
  * closed that journal.
@@ -46,7 +46,7 @@ public final class ExitProgram {
                 System.exit(0);
             }
             case "frame-loop" -> {
-                // As docs/triggers.md's loop: each code at the next flip, and main returns right
+                // As docs/frame-onsets.md's loop: each code at the next flip, and main returns right
                 // after the last call, that flip still ahead.
                 long flip = System.nanoTime();
                 for (int code = 1; code <= FRAMES; code++) {
