@@ -41,6 +41,22 @@ tavlin_enter_problem() {
   return 0
 }
 
+# tavlin_fresh_problem [SOURCE]: prints why scripts/fresh-check cannot run here, or nothing if it
+# can: it runs each fresh root as PID 1 of a PID and mount namespace of its own, with a /proc of
+# that namespace, and copies in the git archive HEAD of its checkout SOURCE, where one is named.
+tavlin_fresh_problem() {
+  local err problem
+  problem=$(tavlin_enter_problem)
+  if [[ -n "$problem" ]]; then
+    echo "$problem"
+  elif ! err=$(unshare --mount --propagation private --pid --fork --kill-child --mount-proc true 2>&1); then
+    echo "unshare cannot make a PID namespace with a /proc of its own: ${err//$'\n'/; }; run on a kernel with PID namespaces (CONFIG_PID_NS), outside a container that forbids them"
+  elif [[ -n "${1:-}" ]] && ! git -C "$1" rev-parse -q --verify HEAD >/dev/null 2>&1; then
+    echo "$1 is not a git checkout with a commit, and scripts/fresh-check copies in its git archive HEAD; run it from a git clone"
+  fi
+  return 0
+}
+
 # tavlin_root_mounts OUTER-NS PID ROOT: the inner half of entering ROOT, for the process PID that an
 # outer half started with unshare in a private mount namespace, OUTER-NS being the namespace that
 # the outer half ran in. Run anywhere else its mounts would land on the host, and an inherited
