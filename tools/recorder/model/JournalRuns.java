@@ -3,8 +3,6 @@ package recorder.model;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Arrays;
-import java.util.Comparator;
 import java.util.List;
 import java.util.stream.Collectors;
 import tavlin.journalformat.JournalFormat;
@@ -127,25 +125,26 @@ final class JournalRuns {
     private static List<long[]> cutsOf(JournalPart a, JournalPart b) {
         List<long[]> found = new ArrayList<>();
         Rows rows = a.rows();
-        Integer[] order = new Integer[a.size()];
-        for (int i = 0; i < order.length; i++) order[i] = a.from() + i;
-        Arrays.sort(order, Comparator.comparingLong(i -> rows.before[i]));
+        Columns.Ints order = Columns.ints(a.size());
+        for (int i = 0; i < a.size(); i++) order.set(i, a.from() + i);
+        Columns.sort(order, a.size(), (x, y) -> Long.compare(rows.before.get(x), rows.before.get(y)));
         java.util.Map<Integer, Integer> standing = new java.util.HashMap<>();
         // Per port, a's pulses as open intervals (its code's after_ns, the next write's before_ns): each begins at or after the
         // last one's end, so those that hold a moment at all follow each other without overlap, and a search finds the one.
         java.util.Map<Integer, List<long[]>> pulses = new java.util.HashMap<>();
         int code = JournalFormat.KINDS.indexOf(JournalFormat.CODE);
-        for (int r : order) {
-            Integer s = standing.remove((int) rows.port[r]);
-            if (s != null && rows.after[s] < rows.before[r]) {
-                pulses.computeIfAbsent((int) rows.port[r], k -> new ArrayList<>()).add(new long[] {rows.port[r], rows.value(s), rows.after[s], rows.before[r]});
+        for (int o = 0; o < a.size(); o++) {
+            int r = order.get(o);
+            Integer s = standing.remove((int) rows.port.get(r));
+            if (s != null && rows.after.get(s) < rows.before.get(r)) {
+                pulses.computeIfAbsent((int) rows.port.get(r), k -> new ArrayList<>()).add(new long[] {rows.port.get(r), rows.value(s), rows.after.get(s), rows.before.get(r)});
             }
-            if (rows.kind[r] == code && rows.value(r) != 0) standing.put((int) rows.port[r], r);
+            if (rows.kind.get(r) == code && rows.value(r) != 0) standing.put((int) rows.port.get(r), r);
         }
         for (int r = b.from(); r < b.to(); r++) {
-            if (rows.kind[r] != code || rows.value(r) == 0) continue;
-            List<long[]> on = pulses.getOrDefault((int) rows.port[r], List.of());
-            long t = rows.before[r];
+            if (rows.kind.get(r) != code || rows.value(r) == 0) continue;
+            List<long[]> on = pulses.getOrDefault((int) rows.port.get(r), List.of());
+            long t = rows.before.get(r);
             int lo = 0, hi = on.size();
             while (lo < hi) {
                 int mid = (lo + hi) >>> 1;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.report;
 
-import java.util.Arrays;
 import java.util.List;
 import java.util.TreeMap;
 import java.util.stream.Collectors;
+import recorder.model.Columns;
 import recorder.model.Recording;
 import recorder.model.Trace;
 import recorder.model.Views;
@@ -51,19 +51,18 @@ final class Hold {
         if (recording.source != Recording.Source.JOURNAL) return List.of();
         List<Recording.Sample> mine = recording.samples(port);
         // Where each pulse's code stands among the port's samples: a number each, not an object, on a long day.
-        int[] at = new int[Math.max(0, mine.size() - 1)];
+        Columns.Ints at = Columns.ints(Math.max(0, mine.size() - 1));
         int n = 0;
         Recording.Sample code = mine.isEmpty() ? null : mine.get(0);
         for (int i = 0; i + 1 < mine.size(); i++) {
             Recording.Sample zero = mine.get(i + 1);
             boolean pulse = JournalFormat.CODE.equals(code.kind()) && zero.value() == 0
                     && (JournalFormat.ZERO.equals(zero.kind()) || JournalFormat.RESET.equals(zero.kind()));
-            if (pulse && code.asked() != Recording.Sample.NOT_ASKED && zero.asked() != Recording.Sample.NOT_ASKED) at[n++] = i;
+            if (pulse && code.asked() != Recording.Sample.NOT_ASKED && zero.asked() != Recording.Sample.NOT_ASKED) at.set(n++, i);
             code = zero;
         }
-        int[] codes = Arrays.copyOf(at, n);
         return Views.of(n, k -> {
-            Recording.Sample c = mine.get(codes[k]), z = mine.get(codes[k] + 1);
+            Recording.Sample c = mine.get(at.get(k)), z = mine.get(at.get(k) + 1);
             return new Own(c.lo(), c.value(), Math.max(0, z.lo() - c.hi()), z.hi() - c.lo(), z.asked() - c.hi(), z.kind());
         });
     }
@@ -106,17 +105,16 @@ final class Hold {
      */
     static List<Trace.Run> held(Trace trace) {
         List<Trace.Run> runs = trace.runs();
-        int[] at = new int[runs.size()];
+        Columns.Ints at = Columns.ints(runs.size());
         int n = 0;
         boolean recorded = trace.kind(0) == null;
         Trace.Run r = runs.isEmpty() ? null : runs.get(0);
         for (int i = 0; i + 1 < runs.size(); i++) {
             Trace.Run next = runs.get(i + 1);
-            if (r.pulse() && (recorded ? !next.pulse() : JournalFormat.CODE.equals(trace.kind(r.index())))) at[n++] = i;
+            if (r.pulse() && (recorded ? !next.pulse() : JournalFormat.CODE.equals(trace.kind(r.index())))) at.set(n++, i);
             r = next;
         }
-        int[] held = Arrays.copyOf(at, n);
-        return Views.of(n, k -> runs.get(held[k]));
+        return Views.of(n, k -> runs.get(at.get(k)));
     }
 
     static String text(Recording.Source source, Trace trace, long hold) {

@@ -2,9 +2,10 @@
 package recorder.report;
 
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.BitSet;
 import java.util.List;
+import recorder.model.Columns;
+import recorder.model.Ranked;
 import recorder.model.Recording;
 import recorder.model.Trace;
 import recorder.model.Views;
@@ -100,7 +101,7 @@ public final class Onsets {
         if (!judged(recording)) return List.of();
         List<Recording.Sample> mine = recording.samples(port);
         // Where each code stands among the port's samples: a number each, not an object, on a long day.
-        int[] at = new int[mine.size()];
+        Columns.Ints at = Columns.ints(mine.size());
         BitSet held = new BitSet();
         int n = 0;
         // When the port was free again after the last pulse's 0: a hold (its 0's asked moment
@@ -115,26 +116,25 @@ public final class Onsets {
             boolean code = pulse || JournalFormat.WRITE.equals(s.kind()) && s.value() != 0;
             if (!code) continue;
             if (pulse && s.asked() < freeAt && s.lo() >= freeAt) held.set(n);
-            at[n++] = i;
+            at.set(n++, i);
         }
-        int[] codes = Arrays.copyOf(at, n);
         return Views.of(n, k -> {
-            Recording.Sample s = mine.get(codes[k]);
+            Recording.Sample s = mine.get(at.get(k));
             return new Onset(s.lo(), s.value(), s.hi() - s.asked(), s.lo() - s.asked(), held.get(k));
         });
     }
 
-    /** The lateness of each, ascending. */
-    public static long[] sorted(List<Onset> onsets) {
-        return onsets.stream().mapToLong(Onset::late).sorted().toArray();
+    /** The lateness of each, as if sorted. */
+    public static Ranked lateness(List<Onset> onsets) {
+        return new Ranked(() -> onsets.stream().mapToLong(Onset::late));
     }
 
     public static Stats stats(List<Onset> onsets) {
-        long[] late = sorted(onsets);
-        int n = late.length;
+        Ranked late = lateness(onsets);
+        int n = (int) late.size();
         if (n == 0) return new Stats(0, 0, 0, 0);
         // The nearest rank: the value that 99 in 100 codes are no later than.
-        return new Stats(n, Report.median(late), late[Math.max(0, (int) Math.ceil(0.99 * n) - 1)], late[n - 1]);
+        return new Stats(n, late.median(), late.nearest(0.99), late.max());
     }
 
     /** The codes later than bound ns, in order of time. */

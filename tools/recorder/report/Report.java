@@ -10,6 +10,7 @@ import java.util.Map;
 import java.util.TreeSet;
 import java.util.stream.Collectors;
 import recorder.model.JournalReader;
+import recorder.model.Ranked;
 import recorder.model.Recording;
 import recorder.model.Trace;
 
@@ -131,25 +132,23 @@ public final class Report {
             interval |= r.widthMax() != r.width();
             if (r.width() >= 0) spread = Math.max(spread, r.widthMax() - r.width());
         }
-        long[] w = trace.widths();
+        Ranked w = trace.widths();
         StringBuilder line = new StringBuilder("pulses: ").append(count);
         if (!codes.isEmpty()) line.append(codes.size() == 1 ? ", code " + codes.first() : ", codes " + codes.first() + " to " + codes.last());
-        if (w.length > 0) {
+        if (w.size() > 0) {
             line.append(String.format("; width%s min %s, median %s, max %s ms", interval ? " at least" : "",
-                    Trace.ms(w[0]), Trace.ms(median(w)), Trace.ms(w[w.length - 1])));
+                    Trace.ms(w.min()), Trace.ms(w.median()), Trace.ms(w.max())));
         }
-        if (count > w.length) line.append("; the last still standing when the recording ended");
+        if (count > w.size()) line.append("; the last still standing when the recording ended");
         para(out, "", line.toString());
         if (interval) out.append(String.format("  each width at most %s ms more: the widest bracket of the readings%n", Trace.ms(spread)));
         List<Hold.Own> own = Hold.own(recording, trace.port);
         if (!own.isEmpty()) out.append(Hold.ownText(own, hold, settings.all()));
-        else if (hold >= 0 && w.length > 0) out.append(Hold.text(recording.source, trace, hold));
-        long[] gaps = trace.gaps();
-        if (gaps.length > 0) {
-            long[] sorted = gaps.clone();
-            java.util.Arrays.sort(sorted);
-            out.append(String.format("gaps (the 0 between two pulses): %d; min %s, median %s, max %s ms%n", sorted.length,
-                    Trace.ms(sorted[0]), Trace.ms(median(sorted)), Trace.ms(sorted[sorted.length - 1])));
+        else if (hold >= 0 && w.size() > 0) out.append(Hold.text(recording.source, trace, hold));
+        Ranked gaps = trace.gaps();
+        if (gaps.size() > 0) {
+            out.append(String.format("gaps (the 0 between two pulses): %d; min %s, median %s, max %s ms%n", gaps.size(),
+                    Trace.ms(gaps.min()), Trace.ms(gaps.median()), Trace.ms(gaps.max())));
         }
     }
 
