@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.model;
 
-import java.util.ArrayList;
+import java.util.Collection;
+import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 import java.util.Objects;
+import java.util.function.Supplier;
 import java.util.stream.IntStream;
 
 /**
@@ -36,8 +39,49 @@ public final class Trace {
 
     public enum Problem { SHORT_PULSE, SHORT_GAP, MERGED, REPEAT, NEVER_RESET }
 
-    /** Something a recorder could get wrong. width is that of the pulse or gap, or -1. */
-    public record Flag(Problem problem, long time, int value, long width, String text) {}
+    /**
+     * Something a recorder could get wrong. width is that of the pulse or gap, or -1. Its text is
+     * made when first read: a session of millions of problems prints a few.
+     */
+    public static final class Flag {
+        private final Problem problem;
+        private final long time, width;
+        private final int value;
+        private Supplier<String> make;
+        private String text;
+
+        Flag(Problem problem, long time, int value, long width, Supplier<String> text) {
+            this.problem = problem;
+            this.time = time;
+            this.value = value;
+            this.width = width;
+            this.make = text;
+        }
+
+        public Problem problem() {
+            return problem;
+        }
+
+        public long time() {
+            return time;
+        }
+
+        public int value() {
+            return value;
+        }
+
+        public long width() {
+            return width;
+        }
+
+        public String text() {
+            if (text == null) {
+                text = make.get();
+                make = null;
+            }
+            return text;
+        }
+    }
 
     /** What became of a marker the program sent, at one rate: logged for sure, or at risk. */
     public enum Fate { LOGGED, MERGED, MISSED }
@@ -53,13 +97,13 @@ public final class Trace {
     public static final class AtRate {
         private final double hz;
         private final List<Run> logged;
-        private final List<Flag> flags;
+        private final Collection<Flag> flags;
         private final List<Marker> markers;
         /** Per run, and per repeated byte, its fate's ordinal plus 1, or 0 where it is no marker. */
         private final Columns.Bytes ofRun, ofRepeat;
         private final long[] counts = new long[Fate.values().length];
 
-        AtRate(double hz, List<Run> logged, List<Flag> flags, List<Marker> markers, Columns.Bytes ofRun, Columns.Bytes ofRepeat) {
+        AtRate(double hz, List<Run> logged, Collection<Flag> flags, List<Marker> markers, Columns.Bytes ofRun, Columns.Bytes ofRepeat) {
             this.hz = hz;
             this.logged = logged;
             this.flags = flags;
@@ -78,7 +122,11 @@ public final class Trace {
             return logged;
         }
 
-        public List<Flag> flags() {
+        /**
+         * The doubts in order of time (a tie: a level's, then a repeated byte's, then the last
+         * code's never reset), counted exactly; each is made again, from the levels, as it is read.
+         */
+        public Collection<Flag> flags() {
             return flags;
         }
 
@@ -124,6 +172,8 @@ public final class Trace {
     final long end;
     /** The bytes that start a level, and those that repeat the level they find: each byte is one of the two. */
     Columns.Ints starts, again;
+    /** Each rate's judgement, made once: the report, the verdict, the events and the picture all ask. */
+    private final Map<Double, AtRate> rates = new HashMap<>();
 
     public Trace(int port, long[] times, int[] values, long end) {
         this(port, longs(times), null, bytes(values), null, List.of(), null, times.length, end);
@@ -290,7 +340,7 @@ public final class Trace {
      * and repeated byte is looked at once, in order.
      */
     public AtRate at(double hz) {
-        return Rule.at(this, hz);
+        return rates.computeIfAbsent(hz, h -> Rule.at(this, h));
     }
 
     /** A code as people read it from EEG software, in decimal, with its hex beside: "42 (0x2a)". */

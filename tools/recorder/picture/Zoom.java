@@ -37,7 +37,7 @@ final class Zoom {
     private Zoom() {}
 
     static List<Place> places(Trace trace, List<Trace.AtRate> at) {
-        List<Report.Problem> problems = Report.problems(at);
+        Iterable<Report.Problem> problems = Report.problems(at);
         List<List<Report.Problem>> clusters = new ArrayList<>();
         long clusterEnd = Long.MIN_VALUE, widest = 0;
         for (Report.Problem p : problems) {

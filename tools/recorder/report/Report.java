@@ -166,35 +166,26 @@ public final class Report {
                     a.count(Trace.Fate.LOGGED), a.count(Trace.Fate.MERGED), a.count(Trace.Fate.MISSED)));
         }
         out.append(RULE);
-        List<Problem> problems = problems(at);
+        Problems problems = problems(at);
         if (problems.isEmpty()) {
             out.append("problems: none at any of these rates").append(whole ? "" : " in the records read")
                     .append(evidence ? "" : ", if the writes took effect").append('\n');
             return;
         }
-        int shown = settings.all() ? problems.size() : Math.min(FIRST_PROBLEMS, problems.size());
-        out.append(String.format("problems: %d%s%n", problems.size(), shown < problems.size()
+        long count = problems.count(), shown = settings.all() ? count : Math.min(FIRST_PROBLEMS, count);
+        out.append(String.format("problems: %d%s%n", count, shown < count
                 ? String.format("; the first %d (--all lists every one, --events FILE writes every event as CSV)", shown) : ""));
-        for (Problem p : problems.subList(0, shown)) {
+        long n = 0;
+        for (Problem p : problems) {
+            if (n++ == shown) break;
             para(out, "  ", p.flag().text() + " (at " + rates(p.rates()) + ")");
         }
-        if (shown < problems.size()) out.append(String.format("  and %d more%n", problems.size() - shown));
+        if (shown < count) out.append(String.format("  and %d more%n", count - shown));
     }
 
-    /** Each flag once, in order of time, with the rates that raise it. */
-    public static List<Problem> problems(List<Trace.AtRate> at) {
-        Map<String, List<Double>> rates = new LinkedHashMap<>();
-        Map<String, Trace.Flag> flags = new LinkedHashMap<>();
-        List<Trace.Flag> all = new ArrayList<>();
-        for (Trace.AtRate a : at) {
-            for (Trace.Flag f : a.flags()) {
-                if (rates.computeIfAbsent(f.text(), k -> new ArrayList<>()).isEmpty()) all.add(f);
-                rates.get(f.text()).add(a.hz());
-                flags.putIfAbsent(f.text(), f);
-            }
-        }
-        all.sort((a, b) -> Long.compare(a.time(), b.time()));
-        return all.stream().map(f -> new Problem(f, List.copyOf(rates.get(f.text())))).toList();
+    /** Each flag once, in order of time, with the rates that raise it, made as they are read. */
+    public static Problems problems(List<Trace.AtRate> at) {
+        return new Problems(at);
     }
 
     /** Every level and repeated byte, with what each rate makes of it. */

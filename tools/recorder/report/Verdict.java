@@ -57,10 +57,11 @@ public final class Verdict {
             List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
             markers += at.isEmpty() ? 0 : at.get(0).markers().size();
             List<String> here = new ArrayList<>();
-            List<Report.Problem> problems = Report.problems(at);
+            Problems problems = Report.problems(at);
             if (!problems.isEmpty()) {
                 List<Double> rates = at.stream().filter(a -> !a.flags().isEmpty()).map(Trace.AtRate::hz).toList();
-                String these = String.format("%d problem%s at %s", problems.size(), problems.size() == 1 ? "" : "s", Report.rates(rates));
+                long count = problems.count();
+                String these = String.format("%d problem%s at %s", count, count == 1 ? "" : "s", Report.rates(rates));
                 Map<String, List<Double>> doubts = doubts(at);
                 if (doubts.size() == 1 && doubts.values().iterator().next().equals(rates)) {
                     these += ", where " + doubts.keySet().iterator().next();
