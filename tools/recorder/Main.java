@@ -228,7 +228,7 @@ public final class Main {
         // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
         int status = mode.equals("report") ? verdict.status : 0;
         if (quiet) return status;
-        if (!mode.equals("compare")) System.out.print(Report.of(recording, settings, verdict));
+        if (!mode.equals("compare")) Report.write(System.out::append, recording, settings, verdict);
         if (beside != null) {
             if (!mode.equals("compare")) System.out.println("the journal of the same run, beside the recording");
             System.out.print(Compare.text(beside, hold, all));

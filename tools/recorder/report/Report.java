@@ -59,6 +59,29 @@ public final class Report {
 
     /** The report, ending with the verdict's line, which the exit status of report repeats. */
     public static String of(Recording recording, Settings settings, Verdict verdict) {
+        StringBuilder whole = new StringBuilder();
+        write(whole::append, recording, settings, verdict);
+        return whole.toString();
+    }
+
+    /**
+     * Where the text goes as it is made, a piece at a time: with --all a long day's text is as long
+     * as its journal, and is never held whole.
+     */
+    @FunctionalInterface
+    public interface Drain {
+        void take(CharSequence text);
+
+        /** Hands over what out holds once it is large, and empties it. */
+        default void spill(StringBuilder out) {
+            if (out.length() < 1 << 16) return;
+            take(out);
+            out.setLength(0);
+        }
+    }
+
+    /** The report into drain, piece by piece, as of() makes it whole. */
+    public static void write(Drain drain, Recording recording, Settings settings, Verdict verdict) {
         StringBuilder out = new StringBuilder();
         boolean evidence = verdict.obstacle == null, whole = verdict.gap == null;
         if (recording.journal != null) journal(out, recording);
@@ -66,13 +89,14 @@ public final class Report {
             Trace trace = recording.trace(port);
             header(out, recording, trace);
             if (trace.bytes() == 0) continue;
-            pulses(out, recording, trace, settings);
-            if (settings.all()) events(out, trace, settings, evidence);
-            rates(out, trace, settings, evidence, whole);
-            if (Onsets.judged(recording)) Onsets.text(out, Onsets.of(recording, trace.port), settings, Onsets.bound(recording, settings));
+            pulses(out, drain, recording, trace, settings);
+            if (settings.all()) events(out, drain, trace, settings, evidence);
+            rates(out, drain, trace, settings, evidence, whole);
+            if (Onsets.judged(recording)) Onsets.text(out, drain, Onsets.of(recording, trace.port), settings, Onsets.bound(recording, settings));
+            drain.spill(out);
         }
         para(out, "", "verdict: " + verdict.text);
-        return out.toString();
+        drain.take(out);
     }
 
     private static void journal(StringBuilder out, Recording r) {
@@ -119,7 +143,7 @@ public final class Report {
         }
     }
 
-    private static void pulses(StringBuilder out, Recording recording, Trace trace, Settings settings) {
+    private static void pulses(StringBuilder out, Drain drain, Recording recording, Trace trace, Settings settings) {
         long hold = settings.holdNanos();
         // One look at each level, none held: a long day has millions.
         long count = 0, spread = 0;
@@ -143,7 +167,7 @@ public final class Report {
         para(out, "", line.toString());
         if (interval) out.append(String.format("  each width at most %s ms more: the widest bracket of the readings%n", Trace.ms(spread)));
         List<Hold.Own> own = Hold.own(recording, trace.port);
-        if (!own.isEmpty()) out.append(Hold.ownText(own, hold, settings.all()));
+        if (!own.isEmpty()) Hold.ownText(out, drain, own, hold, settings.all());
         else if (hold >= 0 && w.size() > 0) out.append(Hold.text(recording.source, trace, hold));
         Ranked gaps = trace.gaps();
         if (gaps.size() > 0) {
@@ -152,7 +176,7 @@ public final class Report {
         }
     }
 
-    private static void rates(StringBuilder out, Trace trace, Settings settings, boolean evidence, boolean whole) {
+    private static void rates(StringBuilder out, Drain drain, Trace trace, Settings settings, boolean evidence, boolean whole) {
         List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
         int sent = at.isEmpty() ? 0 : at.get(0).markers().size();
         para(out, "", String.format("what a recorder would log of the %d marker%s %s%s (by the rule below)", sent, sent == 1 ? "" : "s",
@@ -179,6 +203,7 @@ public final class Report {
         for (Problem p : problems) {
             if (n++ == shown) break;
             para(out, "  ", p.flag().text() + " (at " + rates(p.rates()) + ")");
+            drain.spill(out);
         }
         if (shown < count) out.append(String.format("  and %d more%n", count - shown));
     }
@@ -189,7 +214,7 @@ public final class Report {
     }
 
     /** Every level and repeated byte, with what each rate makes of it. */
-    private static void events(StringBuilder out, Trace trace, Settings settings, boolean evidence) {
+    private static void events(StringBuilder out, Drain drain, Trace trace, Settings settings, boolean evidence) {
         StringBuilder head = new StringBuilder(String.format("  %12s  %-10s  %-19s", "onset ms", "value", "stood ms"));
         for (double hz : settings.rates()) head.append(String.format("  %7s", rate(hz) + "Hz"));
         out.append(head).append(trace.kind(0) == null ? "" : "  write").append('\n');
@@ -202,6 +227,7 @@ public final class Report {
             }
             if (row.kind() != null) line.append("  ").append(row.kind());
             out.append(line.toString().stripTrailing()).append('\n');
+            drain.spill(out);
         });
     }
 
