@@ -209,7 +209,11 @@ public final class Main {
         long hold = o.hold, late = o.late;
         boolean quiet = o.quiet, all = o.all;
         List<Double> rates = o.rates;
-        if (csv != null) write("--csv", csv, recording.csv());
+        if (csv != null) {
+            // Refused as before any file is made: a journal is its own CSV.
+            if (recording.source != Recording.Source.RECORDER) recording.csv();
+            write("--csv", csv, recording::csv);
+        }
         if (o.amplifier != null) Simulated.write(o.amplifier, recording, o.rates.get(o.rates.size() - 1), o.port);
         Compare.Pairing beside = null;
         if (!journals.isEmpty()) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.model;
 
+import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.nio.file.Path;
@@ -161,12 +163,23 @@ public final class Recording {
 
     /** One line per byte: time in ms with three decimals (negative: before the command), port, value, in decimal. */
     public String csv() {
-        if (source != Source.RECORDER) throw new IllegalStateException("--csv writes a recording; a journal is already its own CSV file");
-        StringBuilder out = new StringBuilder(HEADER).append('\n');
-        for (int i = 0; i < size; i++) {
-            out.append(Trace.ms(lo.get(i))).append(',').append((int) port.get(i)).append(',').append(value.get(i) & 0xFF).append('\n');
+        StringBuilder out = new StringBuilder();
+        try {
+            csv(out);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
         }
         return out.toString();
+    }
+
+    /** The same into out, a line at a time: a long day's is never held whole. */
+    public void csv(Appendable out) throws IOException {
+        if (source != Source.RECORDER) throw new IllegalStateException("--csv writes a recording; a journal is already its own CSV file");
+        out.append(HEADER).append('\n');
+        for (int i = 0; i < size; i++) {
+            out.append(Trace.ms(lo.get(i))).append(',').append(Integer.toString(port.get(i))).append(',')
+                    .append(Integer.toString(value.get(i) & 0xFF)).append('\n');
+        }
     }
 
     /** A recording or one or more journals, told apart by their first line. */

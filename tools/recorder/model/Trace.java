@@ -307,6 +307,16 @@ public final class Trace {
         return Views.of(starts.size(), this::run);
     }
 
+    /** The levels that are pulses (a code other than 0), in order: a view, as runs() is. */
+    public List<Run> pulses() {
+        split();
+        int n = 0;
+        for (int r = 0; r < starts.size(); r++) if (valueOf(starts.get(r)) != 0) n++;
+        Columns.Ints at = Columns.ints(n);
+        for (int r = 0, k = 0; r < starts.size(); r++) if (valueOf(starts.get(r)) != 0) at.set(k++, r);
+        return Views.of(n, k -> run(at.get(k)));
+    }
+
     /** The level that the byte numbered index set, or null where it set none (it repeated the level it found). */
     public Run levelAt(int index) {
         split();

@@ -102,7 +102,7 @@ public final class Plot {
     private static int port(Svg svg, Recording recording, Trace trace, Report.Settings settings, Verdict verdict, int y) {
         boolean evidence = verdict.obstacle == null, whole = verdict.gap == null, fine = verdict.fine();
         List<Trace.Run> runs = trace.runs();
-        List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
+        List<Trace.Run> pulses = trace.pulses();
         List<Integer> codes = new ArrayList<>(pulses.stream().map(Trace.Run::value).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
         List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
         boolean journal = recording.source == Recording.Source.JOURNAL;
@@ -226,7 +226,7 @@ public final class Plot {
         if (numbers.length() > 0) svg.text(numbersAt, top - 6, "start", true, Svg.MISSED, 10, numbers.toString());
         Svg.Marks marks = new Svg.Marks(1);
         double labelEdge = Double.NEGATIVE_INFINITY;
-        List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
+        List<Trace.Run> pulses = trace.pulses();
         Svg widths = new Svg();
         // Per row, how far right its bars and labels reach so far.
         Map<Integer, Double> used = new java.util.HashMap<>();
