@@ -19,6 +19,8 @@ import recorder.report.Report;
  */
 final class Zoom {
     static final int MAX = 4;
+    /** A place of more pulses than this draws them as the time line does, not one by one. */
+    private static final int DENSE = 2000;
     private static final int ROW = 26, ROWS = 3, LEVELS = 70;
 
     /** A problem place: numbered as marked on the time line, its range in ns, and how many places are like it. */
@@ -121,6 +123,34 @@ final class Zoom {
         return String.join(";", c.signature);
     }
 
+    /** Whether the level stands inside the place for a moment at least. */
+    private static boolean in(Trace.Run r, Place place) {
+        return r.onset() <= place.to() && (r.width() < 0 || r.onset() + r.widthMax() >= place.from());
+    }
+
+    /**
+     * A place of more pulses than DENSE (a day of pulses all too short is one place): each pulse
+     * a bar at its level, at most one per half pixel, with no labels and no step line, as the
+     * time line draws them, so that the picture stays small whatever the place holds.
+     */
+    private static int dense(Svg svg, Trace trace, List<Trace.AtRate> at, List<Integer> codes, Place place, Plot.Scale scale, int y, long pulses) {
+        int[] levels = trace.runs().stream().filter(r -> r.pulse() && in(r, place)).mapToInt(Trace.Run::value).distinct().sorted().toArray();
+        int top = y + 8, base = top + ROW + LEVELS;
+        Svg.Marks marks = new Svg.Marks(1);
+        trace.runs().stream().filter(r -> r.pulse() && in(r, place)).forEach(r -> {
+            double x0 = Math.max(scale.x(r.onset()), Plot.LEFT), x1 = r.width() < 0 ? Plot.LEFT + Plot.PLOT
+                    : Math.min(scale.x(r.onset() + r.widthMax()), Plot.LEFT + Plot.PLOT);
+            double l = level(r.value(), levels, base);
+            marks.bar(Svg.code(codes.indexOf(r.value())), x0, Math.max(x1, x0 + 0.5), l, base - l);
+        });
+        marks.to(svg);
+        svg.text(Plot.LEFT, top + 14, "start", false, Svg.GREY, 11, pulses + " pulses, too many to draw one by one: a bar per half pixel;"
+                + " the report's --all lists them");
+        svg.text(Plot.LEFT - 6, base + 4, "end", false, Svg.GREY, 10, "0");
+        int below = Plot.axis(svg, scale, base, trace.kind(0) == null ? "the first byte" : "the first write");
+        return miniLanes(svg, at, scale, place, below);
+    }
+
     static int panels(Svg svg, Trace trace, List<Trace.AtRate> at, List<Integer> codes, List<Place> places, int y) {
         for (Place place : places) y = panel(svg, trace, at, codes, place, y) + 8;
         return y;
@@ -137,8 +167,9 @@ final class Zoom {
             svg.text(Plot.LEFT, y + 11, "start", false, Svg.GREY, 11, String.format("the first of %d places like it (the report's --all lists every one)", place.alike()));
             y += 14;
         }
-        List<Trace.Run> runs = trace.runs().stream().filter(r -> r.onset() <= place.to()
-                && (r.width() < 0 || r.onset() + r.widthMax() >= place.from())).toList();
+        long pulses = trace.runs().stream().filter(r -> r.pulse() && in(r, place)).count();
+        if (pulses > DENSE) return dense(svg, trace, at, codes, place, scale, y, pulses);
+        List<Trace.Run> runs = trace.runs().stream().filter(r -> in(r, place)).toList();
         int[] levels = runs.stream().mapToInt(Trace.Run::value).filter(v -> v != 0).distinct().sorted().toArray();
         List<Drawn> drawn = new ArrayList<>();
         for (Trace.Run r : runs) {
