@@ -16,6 +16,7 @@ import java.util.stream.Stream;
 import recorder.amplifier.AmpFile;
 import recorder.capture.Capture;
 import recorder.capture.StartMark;
+import recorder.model.Columns;
 import recorder.model.JournalReader;
 import recorder.model.Recording;
 import recorder.model.Text;
@@ -166,6 +167,10 @@ public final class Main {
             long mib = Runtime.getRuntime().maxMemory() >> 20;
             return "out of memory (" + e + ") with at most " + mib + " MiB of heap; give java more, such as"
                     + " JAVA_TOOL_OPTIONS=-Xmx" + Math.max(2 * mib, 1024) + "m";
+        }
+        // A page of a mapped column that the disk has no room for faults when it is written.
+        if (e instanceof InternalError && Columns.spilledIn() != null) {
+            return "no room for a long journal's columns in " + Columns.spilledIn() + " (" + e.getMessage() + "); " + Columns.ROOM;
         }
         if (e instanceof StackOverflowError) return "out of stack (" + e + "); give java more, such as JAVA_TOOL_OPTIONS=-Xss16m";
         StackTraceElement[] at = e.getStackTrace();

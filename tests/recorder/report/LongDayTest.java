@@ -140,6 +140,21 @@ class LongDayTest {
         assertTrue(Columns.spilledIn() != null, "a column of 1 GiB is a file, not the heap");
     }
 
+    /** Where the columns' files cannot be made, the report says so in one line, status 1, with the remedy. */
+    @Test
+    void noFolderForTheColumnsIsOneLine(@TempDir Path dir) throws Exception {
+        Path fixtures = Path.of(System.getProperty("recorder.fixtures"));
+        ProcessBuilder pb = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "java").toString(), "-Dtavlin.recorder.spill=0",
+                "-cp", Path.of(recorder.Main.class.getProtectionDomain().getCodeSource().getLocation().toURI()).toString(), "recorder.Main",
+                "report", fixtures.resolve("closed-journal.csv").toString()).redirectOutput(ProcessBuilder.Redirect.DISCARD);
+        pb.environment().put("TMPDIR", dir.resolve("none").toString());
+        Process p = pb.start();
+        String err = new String(p.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(1, p.waitFor(), err);
+        assertEquals(1, err.lines().count(), err);
+        assertTrue(err.contains("cannot keep a long journal's columns in " + dir.resolve("none")) && err.contains(Columns.ROOM), err);
+    }
+
     /**
      * Rows come in seq order, and two threads' rows need not be in order of time: a 0 the pulse
      * thread wrote can begin before the code the main thread wrote after it in seq. The report

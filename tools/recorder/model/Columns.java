@@ -25,6 +25,8 @@ public final class Columns {
     static final long SPILL_BYTES = Long.getLong("tavlin.recorder.spill", 8L << 20);
     /** Elements per mapped chunk: 2^27, so that a chunk of longs is 1 GiB, a mapping's most being 2 GiB. */
     private static final int SHIFT = 27, MASK = (1 << SHIFT) - 1;
+    /** What to do where the folder has no room for the columns: the words of every error that says so. */
+    public static final String ROOM = "set TMPDIR to a folder with room, about 70 bytes a row";
     /** Where the files go, named in the error where its disk fills. */
     private static volatile Path spilledIn;
 
@@ -62,7 +64,7 @@ public final class Columns {
             }
         } catch (IOException e) {
             throw new UncheckedIOException("cannot keep a long journal's columns in " + dir + " (" + Text.why(e)
-                    + "); set TMPDIR to a folder with room, about 40 bytes per row", e);
+                    + "); " + ROOM, e);
         }
         spilledIn = dir;
         return chunks;
