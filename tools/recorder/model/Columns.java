@@ -19,10 +19,10 @@ import java.nio.file.StandardOpenOption;
  */
 public final class Columns {
     /**
-     * A column this large or larger is a file: 8 MiB by default, the system property
+     * A column larger than this is a file: 1 MiB by default, the system property
      * tavlin.recorder.spill (bytes) sets another, 0 for every column (as the tests check).
      */
-    static final long SPILL_BYTES = Long.getLong("tavlin.recorder.spill", 8L << 20);
+    static final long SPILL_BYTES = Long.getLong("tavlin.recorder.spill", 1L << 20);
     /** Elements per mapped chunk: 2^27, so that a chunk of longs is 1 GiB, a mapping's most being 2 GiB. */
     private static final int SHIFT = 27, MASK = (1 << SHIFT) - 1;
     /** What to do where the folder has no room for the columns: the words of every error that says so. */

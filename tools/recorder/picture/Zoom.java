@@ -129,23 +129,21 @@ final class Zoom {
     }
 
     /**
-     * A place of more pulses than DENSE (a day of pulses all too short is one place): each pulse
-     * a bar at its level, at most one per half pixel, with no labels and no step line, as the
-     * time line draws them, so that the picture stays small whatever the place holds.
+     * A place of more pulses than DENSE (a day of pulses all too short is one place): the pulses
+     * as one grey band, a bar per half pixel, with no codes, labels or step line, so that the
+     * picture stays small whatever the place holds; the time line above tells the codes apart.
      */
-    private static int dense(Svg svg, Trace trace, List<Trace.AtRate> at, List<Integer> codes, Place place, Plot.Scale scale, int y, long pulses) {
-        int[] levels = trace.runs().stream().filter(r -> r.pulse() && in(r, place)).mapToInt(Trace.Run::value).distinct().sorted().toArray();
+    private static int dense(Svg svg, Trace trace, List<Trace.AtRate> at, Place place, Plot.Scale scale, int y, long pulses) {
         int top = y + 8, base = top + ROW + LEVELS;
         Svg.Marks marks = new Svg.Marks(1);
         trace.runs().stream().filter(r -> r.pulse() && in(r, place)).forEach(r -> {
             double x0 = Math.max(scale.x(r.onset()), Plot.LEFT), x1 = r.width() < 0 ? Plot.LEFT + Plot.PLOT
                     : Math.min(scale.x(r.onset() + r.widthMax()), Plot.LEFT + Plot.PLOT);
-            double l = level(r.value(), levels, base);
-            marks.bar(Svg.code(codes.indexOf(r.value())), x0, Math.max(x1, x0 + 0.5), l, base - l);
+            marks.bar(Svg.GREY, x0, Math.max(x1, x0 + 0.5), base - LEVELS + 8, LEVELS - 8);
         });
         marks.to(svg);
-        svg.text(Plot.LEFT, top + 14, "start", false, Svg.GREY, 11, pulses + " pulses, too many to draw one by one: a bar per half pixel;"
-                + " the report's --all lists them");
+        svg.text(Plot.LEFT, top + 14, "start", false, Svg.GREY, 11, pulses + " pulses, too many to draw one by one: each where it stands,"
+                + " a bar per half pixel; the report's --all lists them");
         svg.text(Plot.LEFT - 6, base + 4, "end", false, Svg.GREY, 10, "0");
         int below = Plot.axis(svg, scale, base, trace.kind(0) == null ? "the first byte" : "the first write");
         return miniLanes(svg, at, scale, place, below);
@@ -168,7 +166,7 @@ final class Zoom {
             y += 14;
         }
         long pulses = trace.runs().stream().filter(r -> r.pulse() && in(r, place)).count();
-        if (pulses > DENSE) return dense(svg, trace, at, codes, place, scale, y, pulses);
+        if (pulses > DENSE) return dense(svg, trace, at, place, scale, y, pulses);
         List<Trace.Run> runs = trace.runs().stream().filter(r -> in(r, place)).toList();
         int[] levels = runs.stream().mapToInt(Trace.Run::value).filter(v -> v != 0).distinct().sorted().toArray();
         List<Drawn> drawn = new ArrayList<>();
