@@ -18,11 +18,12 @@ report_journal() {
     printf "# closed records=%d last_seq=%d certain-obstacle: no\n", n, n - 1 }' >"$2"
 }
 
-# report_bench "HEAP..." ROWS...: one line per size and heap: rows, file size, heap, status,
-# seconds, largest resident size, and the verdict or the error.
+# report_bench "HEAP..." "OPTION..." ROWS...: one line per size and heap: rows, file size, heap,
+# options, status, seconds, largest resident size, and the verdict or the error. An @ in the
+# options is the folder the report's files go to (--svg @/p.svg), removed with the journals.
 report_bench() {
-  local heaps=$1 heap rows out file status seconds kb
-  shift
+  local heaps=$1 options=$2 heap rows out file status seconds kb
+  shift 2
   out=$(mktemp -d "$build/report-bench.XXXXXX")
   # shellcheck disable=SC2064 # the folder is known now
   trap "rm -rf '$out'" EXIT
@@ -31,11 +32,13 @@ report_bench() {
     report_journal "$rows" "$file"
     for heap in $heaps; do
       status=0
-      /usr/bin/time -f '%e %M' -o "$out/time" java -Xmx"$heap" -jar "$build/tavlin-recorder.jar" report "$file" \
+      # shellcheck disable=SC2086 # the options are words
+      /usr/bin/time -f '%e %M' -o "$out/time" java -Xmx"$heap" -jar "$build/tavlin-recorder.jar" report ${options//@/$out} "$file" \
         >"$out/report" 2>"$out/err" || status=$?
       # time puts "Command exited with non-zero status N" before its figures where the command failed.
       read -r seconds kb < <(tail -n1 "$out/time")
-      printf '%-10s %9s %7s %7s %7s %9s  %s\n' "$rows" "$(($(stat -c %s "$file") >> 20))" "$heap" "$status" "$seconds" "$((kb >> 10))" \
+      printf '%-10s %6s %5s %-22s %6s %7s %7s  %s\n' "$rows" "$(($(stat -c %s "$file") >> 20))" "$heap" "${options:--}" "$status" "$seconds" \
+        "$((kb >> 10))" \
         "$(grep -h '^verdict:\|^tavlin-recorder:' "$out/report" "$out/err" | head -n1 | cut -c1-44)"
     done
     rm -f "$file"

@@ -16,6 +16,7 @@ import java.util.stream.Stream;
 import recorder.amplifier.AmpFile;
 import recorder.capture.Capture;
 import recorder.capture.StartMark;
+import recorder.model.Columns;
 import recorder.model.JournalReader;
 import recorder.model.Recording;
 import recorder.model.Text;
@@ -167,6 +168,10 @@ public final class Main {
             return "out of memory (" + e + ") with at most " + mib + " MiB of heap; give java more, such as"
                     + " JAVA_TOOL_OPTIONS=-Xmx" + Math.max(2 * mib, 1024) + "m";
         }
+        // A page of a mapped column that the disk has no room for faults when it is written.
+        if (e instanceof InternalError && Columns.spilledIn() != null) {
+            return "no room for a long journal's columns in " + Columns.spilledIn() + " (" + e.getMessage() + "); " + Columns.ROOM;
+        }
         if (e instanceof StackOverflowError) return "out of stack (" + e + "); give java more, such as JAVA_TOOL_OPTIONS=-Xss16m";
         StackTraceElement[] at = e.getStackTrace();
         return "internal error, please report it: " + e + (at.length > 0 ? " at " + at[0] : "");
@@ -209,7 +214,11 @@ public final class Main {
         long hold = o.hold, late = o.late;
         boolean quiet = o.quiet, all = o.all;
         List<Double> rates = o.rates;
-        if (csv != null) write("--csv", csv, recording.csv());
+        if (csv != null) {
+            // Refused as before any file is made: a journal is its own CSV.
+            if (recording.source != Recording.Source.RECORDER) recording.csv();
+            write("--csv", csv, recording::csv);
+        }
         if (o.amplifier != null) Simulated.write(o.amplifier, recording, o.rates.get(o.rates.size() - 1), o.port);
         Compare.Pairing beside = null;
         if (!journals.isEmpty()) {
@@ -228,7 +237,7 @@ public final class Main {
         // scripts/record reads record's status as the recorder's own: a verdict there would read as its failure.
         int status = mode.equals("report") ? verdict.status : 0;
         if (quiet) return status;
-        if (!mode.equals("compare")) System.out.print(Report.of(recording, settings, verdict));
+        if (!mode.equals("compare")) Report.write(System.out::append, recording, settings, verdict);
         if (beside != null) {
             if (!mode.equals("compare")) System.out.println("the journal of the same run, beside the recording");
             System.out.print(Compare.text(beside, hold, all));

@@ -86,8 +86,8 @@ class OnsetTest {
         Recording r = journal(String.join(", ", writes));
         List<Onsets.Onset> onsets = Onsets.of(r, 0x378);
         assertEquals(List.of(false, true, true, true, true, true, true, true, true, false), onsets.stream().map(Onsets.Onset::heldBack).toList());
-        List<Onsets.Stall> stalls = Onsets.stalls(onsets, Onsets.DEFAULT_LATE_NS);
-        assertEquals(List.of(8, 1), stalls.stream().map(Onsets.Stall::codes).toList(), "the stall and the code late by itself");
+        List<Onsets.Stall> stalls = Onsets.stalls(onsets, Onsets.DEFAULT_LATE_NS).toList();
+        assertEquals(List.of(8L, 1L), stalls.stream().map(Onsets.Stall::codes).toList(), "the stall and the code late by itself");
         Report.Settings settings = new Report.Settings(List.of(500.0), -1, false, -1);
         Verdict v = Verdict.of(r, settings);
         assertEquals(Verdict.PROBLEMS, v.status, v.text);

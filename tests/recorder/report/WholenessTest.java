@@ -53,6 +53,9 @@ class WholenessTest {
             Arguments.of("a journal that lost every record", List.of(as("failed-journal.csv", t -> t.replaceAll("(?m)^\\d+,.*\n", ""))),
                 Verdict.NO_EVIDENCE, "NO EVIDENCE: no marker (a code other than 0) was journalled on any port in the records read; "
                     + NOT_WHOLE + "@T/failed-journal.csv lost 371 records"),
+            Arguments.of("a day that lost records at each of eight losses: the first five whole, the rest counted, still not whole",
+                List.of(as("failed-journal.csv", t -> t.replaceFirst("(# lost 371 records[^\n]*\n)", "$1$1$1$1$1# lost 2 records: a\n# lost 0 records: b\n"
+                    + "# lost 5 records: c\n"))), Verdict.PROBLEMS, "@T/failed-journal.csv says it lost records in 3 more lines, 7 records in all"),
             Arguments.of("a failed spill that lost nothing is a note, not a gap",
                 List.of(as("failed-journal.csv", t -> t.replace("# lost 371 records", "# lost 0 records").replace("371 records were", "0 records were"))),
                 Verdict.FINE, "fine: every one of the 3 markers is logged at 500, 1000 and 2048 Hz"),

@@ -23,11 +23,12 @@ import tavlin.journalformat.JournalRow;
  * line after it, or null; others the journals of the process's other class loaders that it names;
  * its rows are those from from to to of rows; seq says where seq skips or repeats a number (the
  * rest of a sentence), or is null; lastSeq is the last row's seq, or -1; nul is the line from
- * which the file holds NUL bytes (Text.nul), or -1.
+ * which the file holds NUL bytes (Text.nul), or -1; lost holds the first FEW_LOST "# lost" lines,
+ * moreLost counts the others and the records they lost.
  */
 record JournalPart(Path file, int firstLine, boolean alone, int version, long wallMs, long anchorNanos, Rows rows, int from, int to,
         List<String> obstacles, Boolean certain, List<String> endObstacles, List<String> endNotes, List<String> unsent, List<String> pending, List<JournalLine> lost,
-        String handedTo, String continues, String process, String cut, JournalLine closed, String after, List<String> others, String seq, long lastSeq, int nul) {
+        long[] moreLost, String handedTo, String continues, String process, String cut, JournalLine closed, String after, List<String> others, String seq, long lastSeq, int nul) {
 
     /** Each journal that a file holds, in order, its rows added to rows. */
     static List<JournalPart> of(Text text, Rows rows) {
@@ -76,6 +77,8 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
         final List<String> obstacles = new ArrayList<>(), endObstacles = new ArrayList<>(), endNotes = new ArrayList<>(), others = new ArrayList<>(),
                 unsent = new ArrayList<>(), pending = new ArrayList<>();
         final List<JournalLine> lost = new ArrayList<>();
+        /** The "# lost" lines beyond the first FEW_LOST, and the records they lost. */
+        final long[] moreLost = {0, 0};
         String handedTo, continues, process, after;
         JournalLine closed;
         Map<String, Integer> column;
@@ -107,7 +110,14 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
             switch (line.type()) {
                 case DROPPED, REFUSED -> unsent.add(line.text());
                 case PENDING -> pending.add(line.text());
-                case LOST -> lost.add(line);
+                case LOST -> {
+                    // A day that loses records often says so at each loss: the first few whole, the rest counted.
+                    if (lost.size() < FEW_LOST) lost.add(line);
+                    else {
+                        moreLost[0]++;
+                        moreLost[1] += Math.max(0, line.count());
+                    }
+                }
                 case CONTINUED -> handedTo = line.text();
                 case CONTINUES -> continues = line.text();
                 case OTHER_JOURNAL -> others.add(line.text());
@@ -175,9 +185,12 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
             String seq = count == 0 ? null : String.format("does not number its records from 0 without a gap or a repeat, as a journal does: %s%s",
                     String.join(", ", faults), count > faults.size() ? String.format(", and %d more", count - faults.size()) : "");
             return new JournalPart(file, from, alone, version, wall, anchor, rows, first, rows.size, obstacles, certain, endObstacles, endNotes, unsent,
-                    pending, lost, handedTo, continues, process, cut, closed, after, others, seq, lastSeq, nul);
+                    pending, lost, moreLost, handedTo, continues, process, cut, closed, after, others, seq, lastSeq, nul);
         }
     }
+
+    /** The "# lost" lines kept whole, each a sentence of the report. */
+    static final int FEW_LOST = 5;
 
     /** The number of rows it holds. */
     int size() {
@@ -189,6 +202,12 @@ record JournalPart(Path file, int firstLine, boolean alone, int version, long wa
         for (JournalLine l : lost) {
             String text = String.format("%s lost %d record%s: %s", name(), l.count(), l.count() == 1 ? "" : "s", l.text());
             if (l.count() > 0) gaps.add(text);
+            else notes.add(text);
+        }
+        if (moreLost[0] > 0) {
+            String text = String.format("%s says it lost records in %d more line%s, %d record%s in all", name(), moreLost[0],
+                    moreLost[0] == 1 ? "" : "s", moreLost[1], moreLost[1] == 1 ? "" : "s");
+            if (moreLost[1] > 0) gaps.add(text);
             else notes.add(text);
         }
         if (cut != null) {

@@ -90,11 +90,11 @@ public final class JournalReader {
         String cuts = runs.cuts();
         List<String> threads = rows.threads();
         rows.sort();
-        long zero = rows.size == 0 ? first.anchorNanos() : rows.before[0];
+        long zero = rows.size == 0 ? first.anchorNanos() : rows.before.get(0);
         for (int i = 0; i < rows.size; i++) {
-            rows.before[i] -= zero;
-            rows.after[i] -= zero;
-            if (rows.asked[i] != JournalRow.NOT_ASKED) rows.asked[i] -= zero;
+            rows.before.set(i, rows.before.get(i) - zero);
+            rows.after.set(i, rows.after.get(i) - zero);
+            if (rows.asked.get(i) != JournalRow.NOT_ASKED) rows.asked.set(i, rows.asked.get(i) - zero);
         }
         Info info = new Info(texts.stream().map(Text::file).toList(), first.wallMs(), first.anchorNanos(), zero, List.copyOf(obstacles),
                 runs.certain(), List.copyOf(threads), runs.gaps(), runs.notes(), List.copyOf(unsent), oldest, runs.noEvidence(),

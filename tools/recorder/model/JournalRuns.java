@@ -3,9 +3,10 @@ package recorder.model;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Arrays;
-import java.util.Comparator;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
+import java.util.function.Consumer;
 import java.util.stream.Collectors;
 import tavlin.journalformat.JournalFormat;
 
@@ -103,59 +104,76 @@ final class JournalRuns {
      */
     String cuts() {
         List<String> cuts = new ArrayList<>();
-        int count = 0;
+        long[] count = {0};
         for (JournalPart a : parts) {
             for (JournalPart b : parts) {
                 if (a == b || a.others().stream().noneMatch(o -> named(o) == b) && b.others().stream().noneMatch(o -> named(o) == a)) continue;
-                for (long[] c : cutsOf(a, b)) {
-                    if (count++ < 3) {
+                cutsOf(a, b, c -> {
+                    if (count[0]++ < 3) {
                         cuts.add(String.format("on port 0x%x, %s's code %d landed %s ms into %s's pulse of code %d", c[0], b.name(), c[2],
                                 Trace.ms(c[4]), a.name(), c[1]));
                     }
-                }
+                });
             }
         }
-        if (count == 0) return null;
-        return String.format("%d pulse%s of one class loader cut by another's code: %s%s", count, count == 1 ? "" : "s",
-                String.join("; ", cuts), count > cuts.size() ? String.format("; and %d more", count - cuts.size()) : "");
+        long n = count[0];
+        if (n == 0) return null;
+        return String.format("%d pulse%s of one class loader cut by another's code: %s%s", n, n == 1 ? "" : "s",
+                String.join("; ", cuts), n > cuts.size() ? String.format("; and %d more", n - cuts.size()) : "");
     }
 
     /**
-     * Each code of b that landed while a code of a stood on its port: port, a's code, b's code,
-     * a's onset, how far into it. Asked while the rows are in the order read.
+     * Each code of b that landed while a code of a stood on its port, given to found: port, a's
+     * code, b's code, a's onset, how far into it. Asked while the rows are in the order read.
      */
-    private static List<long[]> cutsOf(JournalPart a, JournalPart b) {
-        List<long[]> found = new ArrayList<>();
+    private static void cutsOf(JournalPart a, JournalPart b, Consumer<long[]> found) {
         Rows rows = a.rows();
-        Integer[] order = new Integer[a.size()];
-        for (int i = 0; i < order.length; i++) order[i] = a.from() + i;
-        Arrays.sort(order, Comparator.comparingLong(i -> rows.before[i]));
-        java.util.Map<Integer, Integer> standing = new java.util.HashMap<>();
-        // Per port, a's pulses as open intervals (its code's after_ns, the next write's before_ns): each begins at or after the
-        // last one's end, so those that hold a moment at all follow each other without overlap, and a search finds the one.
-        java.util.Map<Integer, List<long[]>> pulses = new java.util.HashMap<>();
-        int code = JournalFormat.KINDS.indexOf(JournalFormat.CODE);
-        for (int r : order) {
-            Integer s = standing.remove((int) rows.port[r]);
-            if (s != null && rows.after[s] < rows.before[r]) {
-                pulses.computeIfAbsent((int) rows.port[r], k -> new ArrayList<>()).add(new long[] {rows.port[r], rows.value(s), rows.after[s], rows.before[r]});
+        int n = a.size();
+        Columns.Ints order = Columns.ints(n);
+        for (int i = 0; i < n; i++) order.set(i, a.from() + i);
+        Columns.sort(order, n, (x, y) -> Long.compare(rows.before.get(x), rows.before.get(y)));
+        Map<Integer, Integer> standing = new HashMap<>();
+        // a's pulses as open intervals (its code's after_ns, the next write's before_ns), each by the rows of its code and of
+        // its end: per port, each begins at or after the last one's end, so those that hold a moment at all follow each other
+        // without overlap, and a search finds the one.
+        Columns.Ints codeOf = Columns.ints(n), endOf = Columns.ints(n);
+        int pulses = 0, code = JournalFormat.KINDS.indexOf(JournalFormat.CODE);
+        for (int o = 0; o < n; o++) {
+            int r = order.get(o);
+            Integer s = standing.remove((int) rows.port.get(r));
+            if (s != null && rows.after.get(s) < rows.before.get(r)) {
+                codeOf.set(pulses, s);
+                endOf.set(pulses++, r);
             }
-            if (rows.kind[r] == code && rows.value(r) != 0) standing.put((int) rows.port[r], r);
+            if (rows.kind.get(r) == code && rows.value(r) != 0) standing.put((int) rows.port.get(r), r);
+        }
+        // The pulses by port, each port's in the order found: its stretch of byPort.
+        Columns.Ints byPort = Columns.ints(pulses);
+        for (int k = 0; k < pulses; k++) byPort.set(k, k);
+        Columns.sort(byPort, pulses, (x, y) -> Integer.compare(rows.port.get(codeOf.get(x)), rows.port.get(codeOf.get(y))));
+        Map<Integer, int[]> stretch = new HashMap<>();
+        for (int k = 0; k < pulses; k++) stretch.computeIfAbsent((int) rows.port.get(codeOf.get(byPort.get(k))), q -> new int[] {0, 0});
+        for (int k = 0; k < pulses; k++) {
+            int[] st = stretch.get((int) rows.port.get(codeOf.get(byPort.get(k))));
+            if (st[1] == 0) st[0] = k;
+            st[1] = k + 1;
         }
         for (int r = b.from(); r < b.to(); r++) {
-            if (rows.kind[r] != code || rows.value(r) == 0) continue;
-            List<long[]> on = pulses.getOrDefault((int) rows.port[r], List.of());
-            long t = rows.before[r];
-            int lo = 0, hi = on.size();
+            if (rows.kind.get(r) != code || rows.value(r) == 0) continue;
+            int[] on = stretch.get((int) rows.port.get(r));
+            if (on == null) continue;
+            long t = rows.before.get(r);
+            int lo = on[0], hi = on[1];
             while (lo < hi) {
                 int mid = (lo + hi) >>> 1;
-                if (on.get(mid)[2] < t) lo = mid + 1;
+                if (rows.after.get(codeOf.get(byPort.get(mid))) < t) lo = mid + 1;
                 else hi = mid;
             }
-            long[] p = lo > 0 ? on.get(lo - 1) : null;
-            if (p != null && t < p[3]) found.add(new long[] {p[0], p[1], rows.value(r), p[2], t - p[2]});
+            if (lo == on[0]) continue;
+            int p = byPort.get(lo - 1), s = codeOf.get(p);
+            long start = rows.after.get(s);
+            if (t < rows.before.get(endOf.get(p))) found.accept(new long[] {rows.port.get(s), rows.value(s), rows.value(r), start, t - start});
         }
-        return found;
     }
 
     /** TRUE where a run found a certain obstacle, null where one does not say and none found one, FALSE where each said "no". */

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.model;
 
+import java.io.IOException;
+import java.io.UncheckedIOException;
 import java.math.BigDecimal;
 import java.math.RoundingMode;
 import java.nio.file.Path;
@@ -67,12 +69,12 @@ public final class Recording {
      * The bytes as columns, in order of lo: a Sample object per byte would cost ten times its
      * numbers. kind is 0 for none, else JournalFormat.KINDS' index plus 1.
      */
-    private final long[] lo, hi, asked;
-    private final char[] port;
-    private final byte[] value, kind;
+    private final Columns.Longs lo, hi, asked;
+    private final Columns.Chars port;
+    private final Columns.Bytes value, kind;
     private final int size;
     private final Map<Integer, Trace> traces = new HashMap<>();
-    private final Map<Integer, int[]> rows = new HashMap<>();
+    private final Map<Integer, Columns.Ints> rows = new HashMap<>();
 
     public Recording(List<Integer> ports, List<Sample> samples, long end) {
         this(Source.RECORDER, ports, samples, end, null);
@@ -98,7 +100,7 @@ public final class Recording {
     /** The ports that rows write to. */
     static List<Integer> ports(Rows rows) {
         TreeSet<Integer> seen = new TreeSet<>();
-        for (int i = 0; i < rows.size; i++) seen.add((int) rows.port[i]);
+        for (int i = 0; i < rows.size; i++) seen.add((int) rows.port.get(i));
         return List.copyOf(seen);
     }
 
@@ -114,7 +116,7 @@ public final class Recording {
         value = rows.value;
         // JournalFormat.KINDS' index i is this one's i + 1 (none, -1, is 0): shift the column once, as it is taken over.
         kind = rows.kind;
-        for (int i = 0; i < size; i++) kind[i]++;
+        for (int i = 0; i < size; i++) kind.set(i, (byte) (kind.get(i) + 1));
         this.samples = view();
         this.end = end;
         this.journal = journal;
@@ -125,48 +127,59 @@ public final class Recording {
     }
 
     private Sample sample(int i) {
-        return new Sample(lo[i], hi[i], port[i], value[i] & 0xFF, kind(i), asked[i]);
+        return new Sample(lo.get(i), hi.get(i), port.get(i), value.get(i) & 0xFF, kind(i), asked.get(i));
     }
 
     /** The samples of one port, in order, a view as samples is. */
     public List<Sample> samples(int port) {
-        int[] mine = rowsOf(port);
-        return mine == null ? samples : Views.of(mine.length, k -> sample(mine[k]));
+        Columns.Ints mine = rowsOf(port);
+        return mine == null ? samples : Views.of(mine.size(), k -> sample(mine.get(k)));
     }
 
     /** The rows of port's bytes, made once; null where port is the only one, so that they are all of them. */
-    private int[] rowsOf(int p) {
+    private Columns.Ints rowsOf(int p) {
         if (ports.size() == 1 && ports.get(0) == p) return null;
         return rows.computeIfAbsent(p, k -> {
             int n = 0;
-            for (int i = 0; i < size; i++) if (port[i] == p) n++;
-            int[] mine = new int[n];
+            for (int i = 0; i < size; i++) if (port.get(i) == p) n++;
+            Columns.Ints mine = Columns.ints(n);
             n = 0;
-            for (int i = 0; i < size; i++) if (port[i] == p) mine[n++] = i;
+            for (int i = 0; i < size; i++) if (port.get(i) == p) mine.set(n++, i);
             return mine;
         });
     }
 
     private String kind(int i) {
-        return kind[i] == 0 ? null : JournalFormat.KINDS.get(kind[i] - 1);
+        return kind.get(i) == 0 ? null : JournalFormat.KINDS.get(kind.get(i) - 1);
     }
 
     /** The bytes of one port; made once, on the columns, where port is the recording's only one without a copy. */
     public Trace trace(int port) {
         return traces.computeIfAbsent(port, p -> {
-            int[] mine = rowsOf(p);
-            return new Trace(p, lo, hi, value, source == Source.JOURNAL ? kind : null, JournalFormat.KINDS, mine, mine == null ? size : mine.length, end);
+            Columns.Ints mine = rowsOf(p);
+            return new Trace(p, lo, hi, value, source == Source.JOURNAL ? kind : null, JournalFormat.KINDS, mine, mine == null ? size : mine.size(), end);
         });
     }
 
     /** One line per byte: time in ms with three decimals (negative: before the command), port, value, in decimal. */
     public String csv() {
-        if (source != Source.RECORDER) throw new IllegalStateException("--csv writes a recording; a journal is already its own CSV file");
-        StringBuilder out = new StringBuilder(HEADER).append('\n');
-        for (int i = 0; i < size; i++) {
-            out.append(Trace.ms(lo[i])).append(',').append((int) port[i]).append(',').append(value[i] & 0xFF).append('\n');
+        StringBuilder out = new StringBuilder();
+        try {
+            csv(out);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
         }
         return out.toString();
+    }
+
+    /** The same into out, a line at a time: a long day's is never held whole. */
+    public void csv(Appendable out) throws IOException {
+        if (source != Source.RECORDER) throw new IllegalStateException("--csv writes a recording; a journal is already its own CSV file");
+        out.append(HEADER).append('\n');
+        for (int i = 0; i < size; i++) {
+            out.append(Trace.ms(lo.get(i))).append(',').append(Integer.toString(port.get(i))).append(',')
+                    .append(Integer.toString(value.get(i) & 0xFF)).append('\n');
+        }
     }
 
     /** A recording or one or more journals, told apart by their first line. */

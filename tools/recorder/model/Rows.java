@@ -2,7 +2,6 @@
 package recorder.model;
 
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
@@ -10,15 +9,15 @@ import tavlin.journalformat.JournalFormat;
 import tavlin.journalformat.JournalRow;
 
 /**
- * The rows of the journals read, as columns of numbers: a row as an object costs ten times its
- * numbers, and a long day has millions. A journal (JournalPart) owns the rows from its first to
- * its last; after the reading they are put in order of time (sort), once. kind is the index in
- * JournalFormat.KINDS; a thread's name is not kept per row, only where it first writes.
+ * The rows of the journals read, as columns of numbers (Columns): a row as an object costs ten
+ * times its numbers, and a long day has millions. A journal (JournalPart) owns the rows from its
+ * first to its last; after the reading they are put in order of time (sort), once. kind is the
+ * index in JournalFormat.KINDS; a thread's name is not kept per row, only where it first writes.
  */
 final class Rows {
-    long[] seq, before, after, asked;
-    char[] port;
-    byte[] value, kind;
+    Columns.Longs seq, before, after, asked;
+    Columns.Chars port;
+    Columns.Bytes value, kind;
     int size;
     /** Each thread's first row in time, while the rows are in the order read. */
     private final Map<String, Integer> firstOf = new HashMap<>();
@@ -30,15 +29,15 @@ final class Rows {
 
     /** A byte known between before and after, asked for at asked (or NOT_ASKED), kind an index in KINDS or -1 for none. */
     int add(long seq, long before, long after, long asked, int port, int value, int kind) {
-        if (size == this.seq.length) grow();
+        if (size == this.seq.size()) grow();
         int i = size++;
-        this.seq[i] = seq;
-        this.before[i] = before;
-        this.after[i] = after;
-        this.asked[i] = asked;
-        this.port[i] = (char) port;
-        this.value[i] = (byte) value;
-        this.kind[i] = (byte) kind;
+        this.seq.set(i, seq);
+        this.before.set(i, before);
+        this.after.set(i, after);
+        this.asked.set(i, asked);
+        this.port.set(i, (char) port);
+        this.value.set(i, (byte) value);
+        this.kind.set(i, (byte) kind);
         return i;
     }
 
@@ -48,13 +47,13 @@ final class Rows {
      */
     Rows(int capacity) {
         int n = Math.max(capacity, 16);
-        seq = new long[n];
-        before = new long[n];
-        after = new long[n];
-        asked = new long[n];
-        port = new char[n];
-        value = new byte[n];
-        kind = new byte[n];
+        seq = Columns.longs(n);
+        before = Columns.longs(n);
+        after = Columns.longs(n);
+        asked = Columns.longs(n);
+        port = Columns.chars(n);
+        value = Columns.bytes(n);
+        kind = Columns.bytes(n);
     }
 
     /** Row i was written by thread. */
@@ -73,25 +72,26 @@ final class Rows {
     }
 
     private void grow() {
-        int n = seq.length + (seq.length >> 1);
-        seq = Arrays.copyOf(seq, n);
-        before = Arrays.copyOf(before, n);
-        after = Arrays.copyOf(after, n);
-        asked = Arrays.copyOf(asked, n);
-        port = Arrays.copyOf(port, n);
-        value = Arrays.copyOf(value, n);
-        kind = Arrays.copyOf(kind, n);
+        Rows more = new Rows(seq.size() + (seq.size() >> 1));
+        for (int i = 0; i < size; i++) more.add(seq.get(i), before.get(i), after.get(i), asked.get(i), port.get(i), value.get(i), kind.get(i));
+        seq = more.seq;
+        before = more.before;
+        after = more.after;
+        asked = more.asked;
+        port = more.port;
+        value = more.value;
+        kind = more.kind;
     }
 
     int value(int i) {
-        return value[i] & 0xFF;
+        return value.get(i) & 0xFF;
     }
 
     /** Whether row a comes before row b in time: by before_ns, then after_ns, then seq; a tie keeps the order read. */
     int compare(int a, int b) {
-        int c = Long.compare(before[a], before[b]);
-        if (c == 0) c = Long.compare(after[a], after[b]);
-        return c != 0 ? c : Long.compare(seq[a], seq[b]);
+        int c = Long.compare(before.get(a), before.get(b));
+        if (c == 0) c = Long.compare(after.get(a), after.get(b));
+        return c != 0 ? c : Long.compare(seq.get(a), seq.get(b));
     }
 
     /** Puts the rows in order of time, stably; rows already in order, as one journal's mostly are, cost one look each. */
@@ -104,36 +104,21 @@ final class Rows {
     }
 
     private void permute() {
-        int[] order = new int[size], spare = new int[size];
-        for (int i = 0; i < size; i++) order[i] = i;
-        mergeSort(order, spare, 0, size);
-        spare = null;
-        long[] longs = new long[size];
-        for (long[] column : new long[][] {seq, before, after, asked}) {
-            for (int i = 0; i < size; i++) longs[i] = column[order[i]];
-            System.arraycopy(longs, 0, column, 0, size);
+        Columns.Ints order = Columns.ints(size);
+        for (int i = 0; i < size; i++) order.set(i, i);
+        Columns.sort(order, size, this::compare);
+        Columns.Longs longs = Columns.longs(size);
+        for (Columns.Longs column : new Columns.Longs[] {seq, before, after, asked}) {
+            for (int i = 0; i < size; i++) longs.set(i, column.get(order.get(i)));
+            for (int i = 0; i < size; i++) column.set(i, longs.get(i));
         }
-        longs = null;
-        char[] ports = new char[size];
-        for (int i = 0; i < size; i++) ports[i] = port[order[i]];
-        System.arraycopy(ports, 0, port, 0, size);
-        ports = null;
-        byte[] bytes = new byte[size];
-        for (byte[] column : new byte[][] {value, kind}) {
-            for (int i = 0; i < size; i++) bytes[i] = column[order[i]];
-            System.arraycopy(bytes, 0, column, 0, size);
-        }
-    }
-
-    private void mergeSort(int[] a, int[] spare, int from, int to) {
-        if (to - from < 2) return;
-        int mid = (from + to) >>> 1;
-        mergeSort(a, spare, from, mid);
-        mergeSort(a, spare, mid, to);
-        if (compare(a[mid - 1], a[mid]) <= 0) return;
-        System.arraycopy(a, from, spare, from, to - from);
-        for (int i = from, l = from, r = mid; i < to; i++) {
-            a[i] = r >= to || l < mid && compare(spare[l], spare[r]) <= 0 ? spare[l++] : spare[r++];
+        Columns.Chars ports = Columns.chars(size);
+        for (int i = 0; i < size; i++) ports.set(i, port.get(order.get(i)));
+        for (int i = 0; i < size; i++) port.set(i, ports.get(i));
+        Columns.Bytes bytes = Columns.bytes(size);
+        for (Columns.Bytes column : new Columns.Bytes[] {value, kind}) {
+            for (int i = 0; i < size; i++) bytes.set(i, column.get(order.get(i)));
+            for (int i = 0; i < size; i++) column.set(i, bytes.get(i));
         }
     }
 }

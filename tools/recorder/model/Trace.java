@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.model;
 
-import java.util.ArrayList;
-import java.util.Arrays;
+import java.util.Collection;
+import java.util.HashMap;
 import java.util.List;
 import java.util.Locale;
+import java.util.Map;
 import java.util.Objects;
+import java.util.function.Supplier;
+import java.util.stream.IntStream;
 
 /**
  * The bytes one port received while the command ran, as levels: what the port's 8 lines held and
@@ -36,8 +39,49 @@ public final class Trace {
 
     public enum Problem { SHORT_PULSE, SHORT_GAP, MERGED, REPEAT, NEVER_RESET }
 
-    /** Something a recorder could get wrong. width is that of the pulse or gap, or -1. */
-    public record Flag(Problem problem, long time, int value, long width, String text) {}
+    /**
+     * Something a recorder could get wrong. width is that of the pulse or gap, or -1. Its text is
+     * made when first read: a session of millions of problems prints a few.
+     */
+    public static final class Flag {
+        private final Problem problem;
+        private final long time, width;
+        private final int value;
+        private Supplier<String> make;
+        private String text;
+
+        Flag(Problem problem, long time, int value, long width, Supplier<String> text) {
+            this.problem = problem;
+            this.time = time;
+            this.value = value;
+            this.width = width;
+            this.make = text;
+        }
+
+        public Problem problem() {
+            return problem;
+        }
+
+        public long time() {
+            return time;
+        }
+
+        public int value() {
+            return value;
+        }
+
+        public long width() {
+            return width;
+        }
+
+        public String text() {
+            if (text == null) {
+                text = make.get();
+                make = null;
+            }
+            return text;
+        }
+    }
 
     /** What became of a marker the program sent, at one rate: logged for sure, or at risk. */
     public enum Fate { LOGGED, MERGED, MISSED }
@@ -53,21 +97,21 @@ public final class Trace {
     public static final class AtRate {
         private final double hz;
         private final List<Run> logged;
-        private final List<Flag> flags;
+        private final Collection<Flag> flags;
         private final List<Marker> markers;
         /** Per run, and per repeated byte, its fate's ordinal plus 1, or 0 where it is no marker. */
-        private final byte[] ofRun, ofRepeat;
+        private final Columns.Bytes ofRun, ofRepeat;
         private final long[] counts = new long[Fate.values().length];
 
-        AtRate(double hz, List<Run> logged, List<Flag> flags, List<Marker> markers, byte[] ofRun, byte[] ofRepeat) {
+        AtRate(double hz, List<Run> logged, Collection<Flag> flags, List<Marker> markers, Columns.Bytes ofRun, Columns.Bytes ofRepeat) {
             this.hz = hz;
             this.logged = logged;
             this.flags = flags;
             this.markers = markers;
             this.ofRun = ofRun;
             this.ofRepeat = ofRepeat;
-            for (byte f : ofRun) if (f > 0) counts[f - 1]++;
-            for (byte f : ofRepeat) if (f > 0) counts[f - 1]++;
+            for (int i = 0; i < ofRun.size(); i++) if (ofRun.get(i) > 0) counts[ofRun.get(i) - 1]++;
+            for (int i = 0; i < ofRepeat.size(); i++) if (ofRepeat.get(i) > 0) counts[ofRepeat.get(i) - 1]++;
         }
 
         public double hz() {
@@ -78,7 +122,11 @@ public final class Trace {
             return logged;
         }
 
-        public List<Flag> flags() {
+        /**
+         * The doubts in order of time (a tie: a level's, then a repeated byte's, then the last
+         * code's never reset), counted exactly; each is made again, from the levels, as it is read.
+         */
+        public Collection<Flag> flags() {
             return flags;
         }
 
@@ -97,12 +145,12 @@ public final class Trace {
 
         /** What became of the run numbered r (Trace.runs) as a marker, or null where it is none (a 0). */
         public Fate ofRun(int r) {
-            return ofRun[r] == 0 ? null : Fate.values()[ofRun[r] - 1];
+            return ofRun.get(r) == 0 ? null : Fate.values()[ofRun.get(r) - 1];
         }
 
         /** What became of the repeated byte numbered p (Trace.repeats) as a marker, or null where it is none (a 0). */
         public Fate ofRepeat(int p) {
-            return ofRepeat[p] == 0 ? null : Fate.values()[ofRepeat[p] - 1];
+            return ofRepeat.get(p) == 0 ? null : Fate.values()[ofRepeat.get(p) - 1];
         }
     }
 
@@ -115,46 +163,55 @@ public final class Trace {
      * at[base + i], or base + i where at is null (the recording's only port). kinds names a kind
      * column's entries from 1; kind is null for a recording.
      */
-    private final long[] lo, hi;
-    private final byte[] values, kind;
+    private final Columns.Longs lo, hi;
+    private final Columns.Bytes values, kind;
     private final List<String> kinds;
-    private final int[] at;
+    private final Columns.Ints at;
     private final int base, bytes;
     /** When the recording ended, in nanoseconds, or -1 where it is not known. */
     final long end;
     /** The bytes that start a level, and those that repeat the level they find: each byte is one of the two. */
-    private int[] starts, again;
+    Columns.Ints starts, again;
+    /** Each rate's judgement, made once: the report, the verdict, the events and the picture all ask. */
+    private final Map<Double, AtRate> rates = new HashMap<>();
 
     public Trace(int port, long[] times, int[] values, long end) {
-        this(port, times, times, bytes(values), null, List.of(), null, times.length, end);
+        this(port, longs(times), null, bytes(values), null, List.of(), null, times.length, end);
         if (times.length != values.length) throw new IllegalArgumentException("times and values differ in length");
     }
 
-    private static byte[] bytes(int[] values) {
-        byte[] b = new byte[values.length];
-        for (int i = 0; i < b.length; i++) b[i] = (byte) values[i];
+    private static Columns.Longs longs(long[] times) {
+        Columns.Longs c = Columns.longs(times.length);
+        for (int i = 0; i < times.length; i++) c.set(i, times[i]);
+        return c;
+    }
+
+    private static Columns.Bytes bytes(int[] values) {
+        Columns.Bytes b = Columns.bytes(values.length);
+        for (int i = 0; i < values.length; i++) b.set(i, (byte) values[i]);
         return b;
     }
 
     /**
      * @param lo ascending nanoseconds, each byte's earliest time; negative ones are bytes written before the command
-     * @param hi each byte's latest time, at or after its lo
+     * @param hi each byte's latest time, at or after its lo; null where it is lo (one stamp per byte)
      * @param kind the journal's kind of each write, an index in kinds from 1, or null
      * @param at the rows of this port's bytes in the columns, or null: rows 0 to n
      * @param end when the recording ended, at or after the last byte, or -1 if unknown
      */
-    Trace(int port, long[] lo, long[] hi, byte[] values, byte[] kind, List<String> kinds, int[] at, int n, long end) {
+    Trace(int port, Columns.Longs lo, Columns.Longs hi, Columns.Bytes values, Columns.Bytes kind, List<String> kinds, Columns.Ints at, int n,
+            long end) {
         this.lo = lo;
-        this.hi = hi;
+        this.hi = hi == null ? lo : hi;
         this.values = values;
         this.kind = kind;
         this.kinds = kinds;
         this.at = at;
         int first = 0;
-        while (first < n && lo[row(at, first)] < 0) first++;
+        while (first < n && lo.get(row(at, first)) < 0) first++;
         this.port = port;
         this.initialRecorded = first > 0;
-        this.initial = first > 0 ? values[row(at, first - 1)] & 0xFF : 0;
+        this.initial = first > 0 ? values.get(row(at, first - 1)) & 0xFF : 0;
         this.base = first;
         this.bytes = n - first;
         for (int i = 0; i < bytes; i++) {
@@ -164,20 +221,20 @@ public final class Trace {
         this.end = end;
     }
 
-    private static int row(int[] at, int i) {
-        return at == null ? i : at[i];
+    private static int row(Columns.Ints at, int i) {
+        return at == null ? i : at.get(i);
     }
 
     private int row(int i) {
-        return at == null ? base + i : at[base + i];
+        return at == null ? base + i : at.get(base + i);
     }
 
-    private long lo(int i) {
-        return lo[row(i)];
+    long lo(int i) {
+        return lo.get(row(i));
     }
 
-    private long hi(int i) {
-        return hi[row(i)];
+    long hi(int i) {
+        return hi.get(row(i));
     }
 
     public int bytes() {
@@ -192,23 +249,28 @@ public final class Trace {
 
     /** The latest time of the byte numbered index: its lo where the source stamps once. */
     public long latest(int index) {
-        return hi[index];
+        return hi.get(index);
     }
 
     /** The journal's kind of the byte numbered index, or null for a recording. */
     public String kind(int index) {
         if (kind == null) return null;
         Objects.checkIndex(index, bytes);
-        return kinds.get(kind[row(index)] - 1);
+        return kinds.get(kind.get(row(index)) - 1);
     }
 
     public int value(int index) {
         Objects.checkIndex(index, bytes);
-        return values[row(index)] & 0xFF;
+        return values.get(row(index)) & 0xFF;
+    }
+
+    /** The value of the byte numbered index, unchecked, for the rule's one look at each. */
+    int valueOf(int index) {
+        return values.get(row(index)) & 0xFF;
     }
 
     /** Finds the bytes that start levels and those that repeat one, once. */
-    private void split() {
+    void split() {
         if (starts != null) return;
         int n = 0, level = initial;
         for (int i = 0; i < bytes; i++) {
@@ -216,22 +278,23 @@ public final class Trace {
             if (v != level) n++;
             level = v;
         }
-        starts = new int[n];
-        again = new int[bytes - n];
+        Columns.Ints s = Columns.ints(n), a = Columns.ints(bytes - n);
         level = initial;
-        for (int i = 0, s = 0, a = 0; i < bytes; i++) {
+        for (int i = 0, ns = 0, na = 0; i < bytes; i++) {
             int v = value(i);
-            if (v != level) starts[s++] = i;
-            else again[a++] = i;
+            if (v != level) s.set(ns++, i);
+            else a.set(na++, i);
             level = v;
         }
+        starts = s;
+        again = a;
     }
 
     /** The level numbered r of runs(). */
     private Run run(int r) {
-        int index = starts[r];
-        if (r + 1 < starts.length) {
-            int next = starts[r + 1];
+        int index = starts.get(r);
+        if (r + 1 < starts.size()) {
+            int next = starts.get(r + 1);
             return new Run(lo(index), value(index), Math.max(0, lo(next) - hi(index)), hi(next) - lo(index), index);
         }
         boolean known = end >= hi(index);
@@ -241,140 +304,53 @@ public final class Trace {
     /** The levels in order: a byte starts a new one only if it differs from the level it finds. */
     public List<Run> runs() {
         split();
-        return Views.of(starts.length, this::run);
+        return Views.of(starts.size(), this::run);
+    }
+
+    /** The levels that are pulses (a code other than 0), in order: a view, as runs() is. */
+    public List<Run> pulses() {
+        split();
+        int n = 0;
+        for (int r = 0; r < starts.size(); r++) if (valueOf(starts.get(r)) != 0) n++;
+        Columns.Ints at = Columns.ints(n);
+        for (int r = 0, k = 0; r < starts.size(); r++) if (valueOf(starts.get(r)) != 0) at.set(k++, r);
+        return Views.of(n, k -> run(at.get(k)));
     }
 
     /** The level that the byte numbered index set, or null where it set none (it repeated the level it found). */
     public Run levelAt(int index) {
         split();
-        int r = Arrays.binarySearch(starts, index);
+        int r = starts.search(starts.size(), index);
         return r < 0 ? null : run(r);
     }
 
     /** Bytes that found their value already on the lines, so made no edge. */
     public List<Repeat> repeats() {
         split();
-        return Views.of(again.length, p -> new Repeat(lo(again[p]), value(again[p]), again[p]));
+        return Views.of(again.size(), p -> new Repeat(lo(again.get(p)), value(again.get(p)), again.get(p)));
     }
 
-    /** The pulses' widths (at least) in nanoseconds, ascending; a pulse still standing when the recording ended has none. */
-    public long[] widths() {
-        return runs().stream().filter(r -> r.pulse() && r.width() >= 0).mapToLong(Run::width).sorted().toArray();
+    /** The pulses' widths (at least) in nanoseconds, as if sorted; a pulse still standing when the recording ended has none. */
+    public Ranked widths() {
+        return new Ranked(() -> runs().stream().filter(r -> r.pulse() && r.width() >= 0).mapToLong(Run::width));
     }
 
-    /** The 0s that stood between two pulses, the gaps, in nanoseconds (at least), in order. */
-    public long[] gaps() {
-        List<Run> runs = runs();
-        long[] gaps = new long[runs.size()];
-        int n = 0;
+    /** The 0s that stood between two pulses, the gaps, in nanoseconds (at least), as if sorted. */
+    public Ranked gaps() {
+        split();
+        int n = starts.size();
         // A level that is no pulse between two pulses: a byte that set a 0 after a code and before one.
-        for (int i = 1; i + 1 < runs.size(); i++) {
-            if (values[row(starts[i])] == 0 && values[row(starts[i - 1])] != 0 && values[row(starts[i + 1])] != 0) gaps[n++] = runs.get(i).width();
-        }
-        return Arrays.copyOf(gaps, n);
+        return new Ranked(() -> IntStream.range(1, Math.max(1, n - 1))
+                .filter(i -> valueOf(starts.get(i)) == 0 && valueOf(starts.get(i - 1)) != 0 && valueOf(starts.get(i + 1)) != 0)
+                .mapToLong(i -> run(i).width()));
     }
 
     /**
-     * The rule: a recorder samples the lines every 1/hz seconds and logs a marker when the value
-     * it samples changes to a code other than 0. It is judged by the two-sample rule of recorders
-     * that log a code only once two samples in a row read it: a level that stands at least two
-     * sample periods is sure to be logged (one period makes sure of one sample only); a pulse or
-     * a gap shorter than that may be missed, or merged with what stands around it; and a code
-     * written again while it stands makes no edge, so no marker. Where a width is an interval,
-     * only its lower end counts as sure.
+     * What a recorder at hz would log, by the two-sample rule (Rule, which says it); every level
+     * and repeated byte is looked at once, in order.
      */
     public AtRate at(double hz) {
-        List<Run> runs = runs();
-        List<Repeat> repeats = repeats();
-        int n = runs.size();
-        byte[] ofRun = new byte[n], ofRepeat = new byte[repeats.size()];
-        int[] logged = new int[n];
-        int nLogged = 0;
-        List<Flag> flags = new ArrayList<>();
-        int sure = initial;
-        Run before = null, r = n > 0 ? runs.get(0) : null;
-        for (int i = 0; i < n; i++) {
-            Run after = i + 1 < n ? runs.get(i + 1) : null;
-            boolean sampled = r.width() < 0 || r.width() * hz >= 2e9;
-            if (!sampled) {
-                if (r.pulse()) {
-                    ofRun[i] = fate(Fate.MISSED);
-                    flags.add(new Flag(Problem.SHORT_PULSE, r.onset(), r.value(), r.width(), String.format(
-                            "pulse %s at %s ms, %s ms wide: shorter than two periods, may be missed or merged",
-                            code(r.value()), ms(r.onset()), r.stood())));
-                } else if (before != null && after != null && before.pulse() && after.pulse()) {
-                    int b = before.value(), a = after.value();
-                    flags.add(new Flag(Problem.SHORT_GAP, r.onset(), r.value(), r.width(), String.format(
-                            "gap at %s ms, %s ms wide: shorter than two periods, may be missed, %s",
-                            ms(r.onset()), r.stood(), b == a
-                                    ? String.format("so that the two %s around it merge into one marker", code(b))
-                                    : String.format("so that %s runs into %s with no reset", code(b), code(a)))));
-                }
-            } else {
-                if (r.pulse() && r.value() != sure) {
-                    logged[nLogged++] = i;
-                    ofRun[i] = fate(Fate.LOGGED);
-                } else if (r.pulse()) {
-                    ofRun[i] = fate(Fate.MERGED);
-                    flags.add(new Flag(Problem.MERGED, r.onset(), r.value(), r.width(), String.format(
-                            "%s at %s ms may merge into the %s before it: nothing sure to be sampled stands between them",
-                            code(r.value()), ms(r.onset()), code(sure))));
-                }
-                sure = r.value();
-            }
-            before = r;
-            r = after;
-        }
-        for (int p = 0; p < repeats.size(); p++) {
-            if (values[row(again[p])] == 0) continue;
-            Repeat q = repeats.get(p);
-            ofRepeat[p] = fate(Fate.MISSED);
-            flags.add(new Flag(Problem.REPEAT, q.time(), q.value(), -1, String.format(
-                    "%s written again at %s ms while it stood, with no reset between: no edge, so no marker",
-                    code(q.value()), ms(q.time()))));
-        }
-        if (n > 0 && runs.get(n - 1).pulse()) {
-            Run last = runs.get(n - 1);
-            flags.add(new Flag(Problem.NEVER_RESET, last.onset(), last.value(), last.width(), String.format(
-                    "%s at %s ms is never reset to 0: the same code next time makes no edge",
-                    code(last.value()), ms(last.onset()))));
-        }
-        flags.sort((a, b) -> Long.compare(a.time(), b.time()));
-        int[] order = markers(ofRun, ofRepeat);
-        List<Marker> markers = Views.of(order.length, m -> {
-            int k = order[m];
-            if (k >= 0) {
-                Run run = runs.get(k);
-                return new Marker(run.index(), run.onset(), run.value(), Fate.values()[ofRun[k] - 1], run);
-            }
-            Repeat q = repeats.get(~k);
-            return new Marker(q.index(), q.time(), q.value(), Fate.values()[ofRepeat[~k] - 1], null);
-        });
-        int[] sureRuns = Arrays.copyOf(logged, nLogged);
-        return new AtRate(hz, Views.of(nLogged, k -> runs.get(sureRuns[k])), List.copyOf(flags), markers, ofRun, ofRepeat);
-    }
-
-    private static byte fate(Fate f) {
-        return (byte) (f.ordinal() + 1);
-    }
-
-    /**
-     * The markers in order of time: each run that is one (k), then each repeated byte (~k),
-     * merged, a run first where their times tie, as a stable sort of the runs' then the repeats'.
-     */
-    private int[] markers(byte[] ofRun, byte[] ofRepeat) {
-        int n = 0;
-        for (byte f : ofRun) if (f > 0) n++;
-        for (byte f : ofRepeat) if (f > 0) n++;
-        int[] order = new int[n];
-        int r = 0, p = 0, m = 0;
-        while (m < n) {
-            while (r < ofRun.length && ofRun[r] == 0) r++;
-            while (p < ofRepeat.length && ofRepeat[p] == 0) p++;
-            boolean run = p == ofRepeat.length || r < ofRun.length && lo(starts[r]) <= lo(again[p]);
-            order[m++] = run ? r++ : ~p++;
-        }
-        return order;
+        return rates.computeIfAbsent(hz, h -> Rule.at(this, h));
     }
 
     /** A code as people read it from EEG software, in decimal, with its hex beside: "42 (0x2a)". */

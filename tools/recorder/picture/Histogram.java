@@ -4,6 +4,7 @@ package recorder.picture;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import recorder.model.Ranked;
 import recorder.model.Recording;
 import recorder.model.Trace;
 import recorder.report.Onsets;
@@ -35,7 +36,7 @@ final class Histogram {
 
     static int row(Svg svg, Recording recording, Trace trace, Report.Settings settings, int y) {
         int w = (Plot.PLOT - 2 * GAP) / 3, middle = Plot.LEFT + w + GAP, right = middle + w + GAP;
-        long[] widths = trace.widths();
+        Ranked widths = trace.widths();
         long hold = settings.holdNanos();
         boolean interval = trace.runs().stream().anyMatch(r -> r.pulse() && r.widthMax() != r.width());
         List<Ref> refs = new ArrayList<>();
@@ -43,20 +44,19 @@ final class Histogram {
         if (hold >= 0) refs.add(new Ref(hold, "hold " + Trace.plain(hold) + " ms", Svg.INK, "5 3"));
         for (double hz : settings.rates()) {
             long two = Math.round(2e9 / hz);
-            boolean risk = widths.length > 0 && widths[0] < two;
+            boolean risk = widths.size() > 0 && widths.min() < two;
             refs.add(new Ref(two, Report.rate(hz) + " Hz", risk ? Svg.MISSED : Svg.GREY, "2 2"));
             top = Math.max(top, two);
         }
-        long[] gaps = trace.gaps().clone();
-        Arrays.sort(gaps);
+        Ranked gaps = trace.gaps();
         int chars = (int) (w / TITLE_CHAR);
         List<String> left = Report.wrap(String.format("widths of the %d pulses%s, with the hold and two sample periods, %s",
-                widths.length, interval ? " (at least)" : "", unit(widths, top)), chars);
-        List<String> gapTitle = Report.wrap(String.format("gaps: the 0 between two pulses (%d), %s", gaps.length, unit(gaps, 0)), chars);
+                widths.size(), interval ? " (at least)" : "", unit(widths, top)), chars);
+        List<String> gapTitle = Report.wrap(String.format("gaps: the 0 between two pulses (%d), %s", gaps.size(), unit(gaps, 0)), chars);
         List<Onsets.Onset> onsets = Onsets.of(recording, trace.port);
-        long[] late = Onsets.sorted(onsets);
+        Ranked late = Onsets.lateness(onsets);
         long bound = Onsets.bound(recording, settings);
-        boolean over = bound >= 0 && late.length > 0 && late[late.length - 1] > bound;
+        boolean over = bound >= 0 && late.size() > 0 && late.max() > bound;
         // The default bound is drawn only where a code passed it: else its line would squeeze the lateness into a corner.
         if (settings.lateNanos() < 0 && !over) bound = -1;
         List<Ref> lateRefs = new ArrayList<>();
@@ -64,7 +64,7 @@ final class Histogram {
             lateRefs.add(new Ref(bound, (settings.lateNanos() >= 0 ? "--late " : "") + Trace.plain(bound) + " ms", over ? Svg.MISSED : Svg.INK, "5 3"));
         }
         List<String> lateTitle = Report.wrap(Onsets.judged(recording) ? String.format("onsets: how late each of the %d codes landed after"
-                + " its asked moment (after_ns), %s", late.length, unit(late, Math.max(bound, 0))) : "onsets: how late each code landed after"
+                + " its asked moment (after_ns), %s", late.size(), unit(late, Math.max(bound, 0))) : "onsets: how late each code landed after"
                 + " the moment it was asked for", chars);
         // The panels side by side start their plots level, under the longest title.
         int below = y + 18 + TITLE_LINE * (Math.max(Math.max(left.size(), gapTitle.size()), lateTitle.size()) - 1);
@@ -142,29 +142,28 @@ final class Histogram {
     }
 
     /** The unit of a histogram's axis: seconds from 10 s up, so that its ticks stay short. */
-    private static String unit(long[] sorted, long atLeast) {
-        return sorted.length > 0 && upper(sorted, atLeast) >= 10_000_000_000L ? "s" : "ms";
+    private static String unit(Ranked sorted, long atLeast) {
+        return sorted.size() > 0 && upper(sorted, atLeast) >= 10_000_000_000L ? "s" : "ms";
     }
 
     /** The upper end of the range: all but a far tail, which beyond three medians goes in a bar of its own. */
-    private static long upper(long[] sorted, long atLeast) {
-        int n = sorted.length;
-        long max = sorted[n - 1], p99 = sorted[Math.min(n - 1, (int) Math.ceil(0.99 * n) - 1)];
-        long upper = max > 3 * Report.median(sorted) ? p99 : max;
+    private static long upper(Ranked sorted, long atLeast) {
+        long max = sorted.max(), p99 = sorted.nearest(0.99);
+        long upper = max > 3 * sorted.median() ? p99 : max;
         // Room to the right of the hold and the rates' lines, so that their labels stay inside.
         return atLeast > 0 ? Math.max(upper, atLeast) * 13 / 10 : upper;
     }
 
     /** The histogram under its title, whose plot begins at top. */
-    private static int draw(Svg svg, int x, int top, int w, long[] sorted, boolean fromZero, long atLeast, List<Ref> refs, String empty,
+    private static int draw(Svg svg, int x, int top, int w, Ranked sorted, boolean fromZero, long atLeast, List<Ref> refs, String empty,
             String summed) {
         int base = top + BARS;
-        if (sorted.length == 0) {
+        if (sorted.size() == 0) {
             svg.text(x, top + 30, "start", false, Svg.GREY, 11, empty);
             return top + 32;
         }
-        long min = sorted[0], max = sorted[sorted.length - 1], upper = upper(sorted, atLeast);
-        double median = Report.median(sorted);
+        long min = sorted.min(), max = sorted.max(), upper = upper(sorted, atLeast);
+        double median = sorted.median();
         long lower = min < 0 ? min : fromZero || min < 0.3 * upper ? 0 : min;
         boolean seconds = unit(sorted, atLeast).equals("s");
         double unit = seconds ? 1e9 : 1e6;
@@ -180,15 +179,13 @@ final class Histogram {
         }
         long loNs = Math.round(lo * unit), hiNs = Math.round(hi * unit);
         int[] bins = new int[BINS];
-        List<Long> beyond = new ArrayList<>();
-        for (long v : sorted) {
-            if (v > hiNs) {
-                beyond.add(v);
-                continue;
-            }
-            bins[(int) Math.min(BINS - 1, Math.max(0, (v - loNs) * BINS / Math.max(1, hiNs - loNs)))]++;
-        }
-        int most = Math.max(1, Math.max(Arrays.stream(bins).max().orElse(1), beyond.size()));
+        long[] over = {0};
+        sorted.forEach(v -> {
+            if (v > hiNs) over[0]++;
+            else bins[(int) Math.min(BINS - 1, Math.max(0, (v - loNs) * BINS / Math.max(1, hiNs - loNs)))]++;
+        });
+        long beyond = over[0];
+        int most = (int) Math.max(1, Math.max(Arrays.stream(bins).max().orElse(1), beyond));
         // Two rows at the top are the lines' labels' own, which no bar reaches.
         int room = refs.isEmpty() ? 0 : 24;
         double bw = (double) w / BINS, tallest = BARS - 4 - room;
@@ -198,9 +195,9 @@ final class Histogram {
             double h = heights[i] = Math.max(2, (double) bins[i] / most * tallest);
             svg.rect(x + i * bw + 0.3, base - h, Math.max(bw - 0.6, 0.6), h, FILL);
         }
-        if (!beyond.isEmpty()) {
-            double h = Math.max(2, (double) beyond.size() / most * tallest);
-            svg.rect(x + w + 6, base - h, 10, h, Svg.GREY).text(x + w + 11, base - h - 3, "middle", true, Svg.GREY, 10, "+" + beyond.size());
+        if (beyond > 0) {
+            double h = Math.max(2, (double) beyond / most * tallest);
+            svg.rect(x + w + 6, base - h, 10, h, Svg.GREY).text(x + w + 11, base - h - 3, "middle", true, Svg.GREY, 10, "+" + beyond);
         }
         svg.line(x, base, x + w, base, Svg.INK, 1, null).line(x, top, x, base, Svg.INK, 1, null);
         svg.text(x - 4, base - tallest + 4, "end", false, Svg.GREY, 10, Integer.toString(most)).text(x - 4, base, "end", false, Svg.GREY, 10, "0");
@@ -230,11 +227,12 @@ final class Histogram {
         List<String> lines = new ArrayList<>(Report.wrap(summary, (int) (w / 5.6)));
         // Lines too close together to carry their labels are named here instead of printed over each other.
         if (!unlabelled.isEmpty()) lines.addAll(Report.wrap("lines too close to label: " + String.join(", ", unlabelled), (int) (w / 5.6)));
-        if (!beyond.isEmpty()) {
-            // A line of its own: the tail is what a reader looks for.
-            List<String> shown = beyond.stream().limit(3).map(Trace::ms).toList();
-            lines.add(String.format("%d beyond %s %s: %s%s ms", beyond.size(), Svg.number(hi, decimals), seconds ? "s" : "ms",
-                    String.join(", ", shown), beyond.size() > 3 ? ", ..." : ""));
+        if (beyond > 0) {
+            // A line of its own: the tail is what a reader looks for, its smallest first.
+            List<String> shown = new ArrayList<>();
+            for (long k = sorted.size() - beyond; k < sorted.size() && shown.size() < 3; k++) shown.add(Trace.ms(sorted.at(k)));
+            lines.add(String.format("%d beyond %s %s: %s%s ms", beyond, Svg.number(hi, decimals), seconds ? "s" : "ms",
+                    String.join(", ", shown), beyond > 3 ? ", ..." : ""));
         }
         int y = base + 27;
         for (String line : lines) {

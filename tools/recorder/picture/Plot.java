@@ -102,7 +102,7 @@ public final class Plot {
     private static int port(Svg svg, Recording recording, Trace trace, Report.Settings settings, Verdict verdict, int y) {
         boolean evidence = verdict.obstacle == null, whole = verdict.gap == null, fine = verdict.fine();
         List<Trace.Run> runs = trace.runs();
-        List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
+        List<Trace.Run> pulses = trace.pulses();
         List<Integer> codes = new ArrayList<>(pulses.stream().map(Trace.Run::value).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
         List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
         boolean journal = recording.source == Recording.Source.JOURNAL;
@@ -174,19 +174,19 @@ public final class Plot {
 
     /** The onsets' verdict, where there is one: codes too soon, later than --late, or --late that nothing can judge. */
     private static int lateness(Svg svg, Recording recording, List<Onsets.Onset> onsets, Report.Settings settings, boolean fine, int y) {
-        List<Onsets.Onset> early = Onsets.early(onsets);
-        if (!early.isEmpty()) {
-            y = verdictLine(svg, Svg.MISSED, y, String.format("%d code%s on the port before the moment asked for", early.size(),
-                    early.size() == 1 ? " was" : "s were"));
+        long early = Onsets.early(onsets).count();
+        if (early > 0) {
+            y = verdictLine(svg, Svg.MISSED, y, String.format("%d code%s on the port before the moment asked for", early,
+                    early == 1 ? " was" : "s were"));
         }
         long bound = Onsets.bound(recording, settings);
         if (bound < 0) return y;
         String unjudged = Onsets.unjudged(recording), within = Onsets.bound(bound, settings);
         if (unjudged != null) return verdictLine(svg, Svg.MISSED, y, "no evidence that the codes landed within " + within + ": " + unjudged);
-        List<Onsets.Onset> later = Onsets.later(onsets, bound);
-        if (later.isEmpty()) return verdictLine(svg, fine ? Svg.GOOD : Svg.INK, y, String.format("every one of the %d codes landed within %s", onsets.size(), within));
+        long later = Onsets.later(onsets, bound).count();
+        if (later == 0) return verdictLine(svg, fine ? Svg.GOOD : Svg.INK, y, String.format("every one of the %d codes landed within %s", onsets.size(), within));
         return verdictLine(svg, Svg.MISSED, y, String.format("%d code%s landed later than %s, the latest %s ms late (the red line below)",
-                later.size(), later.size() == 1 ? "" : "s", within, Trace.ms(Onsets.stats(onsets).worst())));
+                later, later == 1 ? "" : "s", within, Trace.ms(Onsets.stats(onsets).worst())));
     }
 
     /** One verdict, in lines that fit the plot's width (bold 13 px: under 9 px a character). */
@@ -226,7 +226,7 @@ public final class Plot {
         if (numbers.length() > 0) svg.text(numbersAt, top - 6, "start", true, Svg.MISSED, 10, numbers.toString());
         Svg.Marks marks = new Svg.Marks(1);
         double labelEdge = Double.NEGATIVE_INFINITY;
-        List<Trace.Run> pulses = runs.stream().filter(Trace.Run::pulse).toList();
+        List<Trace.Run> pulses = trace.pulses();
         Svg widths = new Svg();
         // Per row, how far right its bars and labels reach so far.
         Map<Integer, Double> used = new java.util.HashMap<>();

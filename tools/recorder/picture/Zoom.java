@@ -19,10 +19,58 @@ import recorder.report.Report;
  */
 final class Zoom {
     static final int MAX = 4;
+    /** A place of more pulses than this draws them as the time line does, not one by one. */
+    private static final int DENSE = 2000;
     private static final int ROW = 26, ROWS = 3, LEVELS = 70;
 
     /** A problem place: numbered as marked on the time line, its range in ns, and how many places are like it. */
-    record Place(int number, long from, long to, List<Report.Problem> problems, int alike) {}
+    record Place(int number, long from, long to, Seen problems, int alike) {}
+
+    /**
+     * What a place's problems come to, taken as they pass: however many a place holds (a day of
+     * pulses all too short is one place), it keeps a count per kind and the first of each rate.
+     */
+    static final class Seen {
+        long from, to = Long.MIN_VALUE, wide = Long.MIN_VALUE;
+        private long count;
+        final TreeSet<String> signature = new TreeSet<>();
+        private final Map<String, Integer> byKind = new LinkedHashMap<>(), byKindAndRates = new LinkedHashMap<>();
+        private final java.util.Set<List<Double>> rates = new java.util.HashSet<>();
+        private List<Double> firstRates;
+        /** Per rate, the first pulse or gap too short there: where the bracket of two periods goes. */
+        private final Map<Double, Trace.Flag> shortAt = new java.util.HashMap<>();
+
+        void add(Report.Problem p) {
+            if (count++ == 0) {
+                from = p.flag().time();
+                firstRates = p.rates();
+            }
+            to = Math.max(to, p.flag().time() + Math.max(0, p.flag().width()));
+            wide = Math.max(wide, p.flag().width());
+            signature.add(p.flag().problem() + "@" + p.rates());
+            String what = switch (p.flag().problem()) {
+                case SHORT_PULSE -> "pulse shorter than two periods";
+                case SHORT_GAP -> "gap shorter than two periods";
+                case MERGED -> "marker that may merge into the one before";
+                case REPEAT -> "code written again with no reset";
+                case NEVER_RESET -> "code never reset to 0";
+            };
+            byKind.merge(what, 1, Integer::sum);
+            byKindAndRates.merge(what + " at " + Report.rates(p.rates()), 1, Integer::sum);
+            rates.add(p.rates());
+            if (p.flag().problem() == Trace.Problem.SHORT_PULSE || p.flag().problem() == Trace.Problem.SHORT_GAP) {
+                for (double hz : p.rates()) shortAt.putIfAbsent(hz, p.flag());
+            }
+        }
+
+        /** What is wrong at the place, whatever its times: the kinds of problem and the rates of each. */
+        String describe() {
+            boolean sameRates = rates.size() == 1;
+            List<String> parts = new ArrayList<>();
+            (sameRates ? byKind : byKindAndRates).forEach((what, n) -> parts.add(n == 1 ? "1 " + what : n + " " + what.replaceFirst("^(\\w+)", "$1s")));
+            return String.join(", ", parts) + (sameRates ? " at " + Report.rates(firstRates) : "");
+        }
+    }
 
     private record Drawn(Trace.Run run, double x0, double x1, String code, String width) {
         double mid() {
@@ -37,42 +85,68 @@ final class Zoom {
     private Zoom() {}
 
     static List<Place> places(Trace trace, List<Trace.AtRate> at) {
-        List<Report.Problem> problems = Report.problems(at);
-        List<List<Report.Problem>> clusters = new ArrayList<>();
+        // The places in order, each closed once the next problem lies beyond its reach; the first MAX unlike ones are kept.
+        Map<String, Integer> alike = new LinkedHashMap<>();
+        List<Seen> kept = new ArrayList<>();
+        Seen c = null;
         long clusterEnd = Long.MIN_VALUE, widest = 0;
-        for (Report.Problem p : problems) {
+        for (Report.Problem p : Report.problems(at)) {
             long w = Math.max(0, p.flag().width()), reach = 4 * Math.max(widest, 50_000);
-            if (clusters.isEmpty() || p.flag().time() > clusterEnd + reach) {
-                clusters.add(new ArrayList<>());
+            if (c == null || p.flag().time() > clusterEnd + reach) {
+                if (c != null) close(c, alike, kept);
+                c = new Seen();
                 widest = 0;
                 clusterEnd = Long.MIN_VALUE;
             }
-            clusters.get(clusters.size() - 1).add(p);
+            c.add(p);
             widest = Math.max(widest, w);
             clusterEnd = Math.max(clusterEnd, p.flag().time() + w);
         }
-        Map<String, Integer> alike = new LinkedHashMap<>();
-        for (List<Report.Problem> c : clusters) alike.merge(signature(c), 1, Integer::sum);
+        if (c != null) close(c, alike, kept);
         List<Place> places = new ArrayList<>();
-        List<String> shown = new ArrayList<>();
-        for (List<Report.Problem> c : clusters) {
-            String s = signature(c);
-            if (shown.contains(s) || places.size() == MAX) continue;
-            shown.add(s);
-            long from = c.get(0).flag().time(), to = from, wide = 0;
-            for (Report.Problem p : c) {
-                to = Math.max(to, p.flag().time() + Math.max(0, p.flag().width()));
-                wide = Math.max(wide, p.flag().width());
-            }
-            long pad = Math.max(Math.max((to - from) * 15 / 100, wide), 50_000);
-            places.add(new Place(places.size() + 1, Math.max(0, from - pad), to + pad, c, alike.get(s)));
+        for (Seen s : kept) {
+            long to = Math.max(s.from, s.to), wide = Math.max(0, s.wide);
+            long pad = Math.max(Math.max((to - s.from) * 15 / 100, wide), 50_000);
+            places.add(new Place(places.size() + 1, Math.max(0, s.from - pad), to + pad, s, alike.get(signature(s))));
         }
         return places;
     }
 
-    /** What is wrong at a place, whatever its times: the kinds of problem and the rates of each. */
-    private static String signature(List<Report.Problem> c) {
-        return String.join(";", c.stream().map(p -> p.flag().problem() + "@" + p.rates()).collect(java.util.stream.Collectors.toCollection(TreeSet::new)));
+    private static void close(Seen c, Map<String, Integer> alike, List<Seen> kept) {
+        String s = signature(c);
+        boolean shown = kept.stream().anyMatch(k -> signature(k).equals(s));
+        alike.merge(s, 1, Integer::sum);
+        if (!shown && kept.size() < MAX) kept.add(c);
+    }
+
+    private static String signature(Seen c) {
+        return String.join(";", c.signature);
+    }
+
+    /** Whether the level stands inside the place for a moment at least. */
+    private static boolean in(Trace.Run r, Place place) {
+        return r.onset() <= place.to() && (r.width() < 0 || r.onset() + r.widthMax() >= place.from());
+    }
+
+    /**
+     * A place of more pulses than DENSE (a day of pulses all too short is one place): the pulses
+     * as one grey band, a bar per half pixel, with no codes, labels or step line, so that the
+     * picture stays small whatever the place holds; the time line above tells the codes apart.
+     */
+    private static int dense(Svg svg, Trace trace, List<Trace.AtRate> at, Place place, Plot.Scale scale, int y, long pulses) {
+        int top = y + 8, base = top + ROW + LEVELS;
+        Svg.Marks marks = new Svg.Marks(1);
+        trace.runs().stream().filter(r -> r.pulse() && in(r, place)).forEach(r -> {
+            double x0 = Math.max(scale.x(r.onset()), Plot.LEFT), x1 = r.width() < 0 ? Plot.LEFT + Plot.PLOT
+                    : Math.min(scale.x(r.onset() + r.widthMax()), Plot.LEFT + Plot.PLOT);
+            marks.bar(Svg.GREY, x0, Math.max(x1, x0 + 0.5), base - LEVELS + 8, LEVELS - 8);
+        });
+        marks.to(svg);
+        svg.text(Plot.LEFT, top + 14, "start", false, Svg.GREY, 11, pulses + " pulses, too many to draw one by one: each where it stands,"
+                + " a bar per half pixel; the report's --all lists them");
+        svg.text(Plot.LEFT - 6, base + 4, "end", false, Svg.GREY, 10, "0");
+        int below = Plot.axis(svg, scale, base, trace.kind(0) == null ? "the first byte" : "the first write");
+        return miniLanes(svg, at, scale, place, below);
     }
 
     static int panels(Svg svg, Trace trace, List<Trace.AtRate> at, List<Integer> codes, List<Place> places, int y) {
@@ -83,7 +157,7 @@ final class Zoom {
     private static int panel(Svg svg, Trace trace, List<Trace.AtRate> at, List<Integer> codes, Place place, int y) {
         Plot.Scale scale = new Plot.Scale(place.from(), place.to(), Plot.LEFT, Plot.PLOT);
         for (String line : Report.wrap(String.format("zoom %d, %s to %s ms: %s", place.number(), Trace.ms(place.from()), Trace.ms(place.to()),
-                describe(place.problems())), 110)) {
+                place.problems().describe()), 110)) {
             svg.text(Plot.LEFT, y + 12, "start", true, Svg.MISSED, 12, line);
             y += 15;
         }
@@ -91,8 +165,9 @@ final class Zoom {
             svg.text(Plot.LEFT, y + 11, "start", false, Svg.GREY, 11, String.format("the first of %d places like it (the report's --all lists every one)", place.alike()));
             y += 14;
         }
-        List<Trace.Run> runs = trace.runs().stream().filter(r -> r.onset() <= place.to()
-                && (r.width() < 0 || r.onset() + r.widthMax() >= place.from())).toList();
+        long pulses = trace.runs().stream().filter(r -> r.pulse() && in(r, place)).count();
+        if (pulses > DENSE) return dense(svg, trace, at, place, scale, y, pulses);
+        List<Trace.Run> runs = trace.runs().stream().filter(r -> in(r, place)).toList();
         int[] levels = runs.stream().mapToInt(Trace.Run::value).filter(v -> v != 0).distinct().sorted().toArray();
         List<Drawn> drawn = new ArrayList<>();
         for (Trace.Run r : runs) {
@@ -128,24 +203,6 @@ final class Zoom {
         svg.text(Plot.LEFT - 6, base + 4, "end", false, Svg.GREY, 10, "0");
         int below = Plot.axis(svg, scale, base, trace.kind(0) == null ? "the first byte" : "the first write");
         return miniLanes(svg, at, scale, place, below);
-    }
-
-    private static String describe(List<Report.Problem> problems) {
-        Map<String, Integer> counts = new LinkedHashMap<>();
-        boolean sameRates = problems.stream().map(Report.Problem::rates).distinct().count() == 1;
-        for (Report.Problem p : problems) {
-            String what = switch (p.flag().problem()) {
-                case SHORT_PULSE -> "pulse shorter than two periods";
-                case SHORT_GAP -> "gap shorter than two periods";
-                case MERGED -> "marker that may merge into the one before";
-                case REPEAT -> "code written again with no reset";
-                case NEVER_RESET -> "code never reset to 0";
-            };
-            counts.merge(sameRates ? what : what + " at " + Report.rates(p.rates()), 1, Integer::sum);
-        }
-        List<String> parts = new ArrayList<>();
-        counts.forEach((what, n) -> parts.add(n == 1 ? "1 " + what : n + " " + what.replaceFirst("^(\\w+)", "$1s")));
-        return String.join(", ", parts) + (sameRates ? " at " + Report.rates(problems.get(0).rates()) : "");
     }
 
     /** Codes are told apart by label; heights only keep the steps between different codes visible. */
@@ -218,12 +275,11 @@ final class Zoom {
             }
             // Beside a short level, the span it would need at this rate, from its onset.
             double lane = y + 5.5;
-            place.problems().stream().filter(p -> p.rates().contains(a.hz())
-                    && (p.flag().problem() == Trace.Problem.SHORT_PULSE || p.flag().problem() == Trace.Problem.SHORT_GAP)).findFirst().ifPresent(p -> {
-                        double x0 = scale.x(p.flag().time()), x1 = scale.x(p.flag().time() + Math.round(a.twoPeriods()));
-                        bracket(svg, x0, x1, lane, "two periods at " + Report.rate(a.hz()) + " Hz: "
-                                + Trace.plain(a.twoPeriods()) + " ms");
-                    });
+            Trace.Flag p = place.problems().shortAt.get(a.hz());
+            if (p != null) {
+                double x0 = scale.x(p.time()), x1 = scale.x(p.time() + Math.round(a.twoPeriods()));
+                bracket(svg, x0, x1, lane, "two periods at " + Report.rate(a.hz()) + " Hz: " + Trace.plain(a.twoPeriods()) + " ms");
+            }
             y += 13;
         }
         logged.to(svg);

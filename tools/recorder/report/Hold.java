@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 package recorder.report;
 
-import java.util.Arrays;
 import java.util.List;
 import java.util.TreeMap;
 import java.util.stream.Collectors;
+import java.util.stream.Stream;
+import recorder.model.Columns;
 import recorder.model.Recording;
 import recorder.model.Trace;
 import recorder.model.Views;
@@ -51,26 +52,25 @@ final class Hold {
         if (recording.source != Recording.Source.JOURNAL) return List.of();
         List<Recording.Sample> mine = recording.samples(port);
         // Where each pulse's code stands among the port's samples: a number each, not an object, on a long day.
-        int[] at = new int[Math.max(0, mine.size() - 1)];
+        Columns.Ints at = Columns.ints(Math.max(0, mine.size() - 1));
         int n = 0;
         Recording.Sample code = mine.isEmpty() ? null : mine.get(0);
         for (int i = 0; i + 1 < mine.size(); i++) {
             Recording.Sample zero = mine.get(i + 1);
             boolean pulse = JournalFormat.CODE.equals(code.kind()) && zero.value() == 0
                     && (JournalFormat.ZERO.equals(zero.kind()) || JournalFormat.RESET.equals(zero.kind()));
-            if (pulse && code.asked() != Recording.Sample.NOT_ASKED && zero.asked() != Recording.Sample.NOT_ASKED) at[n++] = i;
+            if (pulse && code.asked() != Recording.Sample.NOT_ASKED && zero.asked() != Recording.Sample.NOT_ASKED) at.set(n++, i);
             code = zero;
         }
-        int[] codes = Arrays.copyOf(at, n);
         return Views.of(n, k -> {
-            Recording.Sample c = mine.get(codes[k]), z = mine.get(codes[k] + 1);
+            Recording.Sample c = mine.get(at.get(k)), z = mine.get(at.get(k) + 1);
             return new Own(c.lo(), c.value(), Math.max(0, z.lo() - c.hi()), z.hi() - c.lo(), z.asked() - c.hi(), z.kind());
         });
     }
 
-    /** The pulses cut before their own hold ended, for sure, in order of time. */
-    static List<Own> cut(List<Own> own) {
-        return own.stream().filter(Own::cut).toList();
+    /** The pulses cut before their own hold ended, for sure, in order of time, as they are read. */
+    static Stream<Own> cut(List<Own> own) {
+        return own.stream().filter(Own::cut);
     }
 
     /** Whether --hold is a floor for this source: a journal of version 1, which records no pulse's own hold. */
@@ -79,25 +79,26 @@ final class Hold {
     }
 
     /** The report's lines on each pulse's own hold: the holds asked, and which pulses were cut; with --hold, which asked for another. */
-    static String ownText(List<Own> own, long hold, boolean all) {
-        if (own.isEmpty()) return "";
-        StringBuilder out = new StringBuilder();
+    static void ownText(StringBuilder out, Report.Drain drain, List<Own> own, long hold, boolean all) {
+        if (own.isEmpty()) return;
         TreeMap<Long, Long> holds = own.stream().collect(Collectors.groupingBy(Own::hold, TreeMap::new, Collectors.counting()));
         String asked = holds.size() == 1 ? "hold " + Trace.plain(holds.firstKey()) + " ms"
                 : "holds " + holds.entrySet().stream().map(e -> Trace.plain(e.getKey()) + " ms (" + e.getValue() + ")").collect(Collectors.joining(", "));
-        List<Own> cut = cut(own);
+        long cut = cut(own).count();
         Report.para(out, "  ", String.format("own %s, as the journal records each pulse's, against the %d pulse%s of tavlin.Port.pulse: %s",
-                asked, own.size(), own.size() == 1 ? "" : "s", cut.isEmpty() ? "none was cut before its hold ended"
-                        : String.format("%d %s CUT before %s hold ended", cut.size(), cut.size() == 1 ? "was" : "were", cut.size() == 1 ? "its" : "their")));
-        int shown = all ? cut.size() : Math.min(Report.FIRST_PROBLEMS, cut.size());
-        for (Own o : cut.subList(0, shown)) Report.para(out, "    ", o.text());
-        if (shown < cut.size()) out.append(String.format("    and %d more (--all lists every one)%n", cut.size() - shown));
+                asked, own.size(), own.size() == 1 ? "" : "s", cut == 0 ? "none was cut before its hold ended"
+                        : String.format("%d %s CUT before %s hold ended", cut, cut == 1 ? "was" : "were", cut == 1 ? "its" : "their")));
+        long shown = all ? cut : Math.min(Report.FIRST_PROBLEMS, cut);
+        cut(own).limit(shown).forEach(o -> {
+            Report.para(out, "    ", o.text());
+            drain.spill(out);
+        });
+        if (shown < cut) out.append(String.format("    and %d more (--all lists every one)%n", cut - shown));
         long other = own.stream().filter(o -> o.hold() != hold).count();
         if (hold >= 0 && other > 0) {
             Report.para(out, "  ", String.format("%d pulse%s asked for a hold other than --hold %s ms: each is judged by its own, so --hold is"
                     + " no floor here", other, other == 1 ? "" : "s", Trace.plain(hold)));
         }
-        return out.toString();
     }
 
     /**
@@ -106,17 +107,16 @@ final class Hold {
      */
     static List<Trace.Run> held(Trace trace) {
         List<Trace.Run> runs = trace.runs();
-        int[] at = new int[runs.size()];
+        Columns.Ints at = Columns.ints(runs.size());
         int n = 0;
         boolean recorded = trace.kind(0) == null;
         Trace.Run r = runs.isEmpty() ? null : runs.get(0);
         for (int i = 0; i + 1 < runs.size(); i++) {
             Trace.Run next = runs.get(i + 1);
-            if (r.pulse() && (recorded ? !next.pulse() : JournalFormat.CODE.equals(trace.kind(r.index())))) at[n++] = i;
+            if (r.pulse() && (recorded ? !next.pulse() : JournalFormat.CODE.equals(trace.kind(r.index())))) at.set(n++, i);
             r = next;
         }
-        int[] held = Arrays.copyOf(at, n);
-        return Views.of(n, k -> runs.get(held[k]));
+        return Views.of(n, k -> runs.get(at.get(k)));
     }
 
     static String text(Recording.Source source, Trace trace, long hold) {
@@ -126,17 +126,18 @@ final class Hold {
         if (held.isEmpty()) return "  hold " + h + " ms: " + (journal ? "no pulse of tavlin.Port.pulse in the journal\n" : "no pulse was reset to 0\n");
         String against = String.format("hold %s ms, against the %d pulse%s %s: ", h, held.size(), held.size() == 1 ? "" : "s",
                 journal ? "of tavlin.Port.pulse" : "reset to 0 after");
-        List<Trace.Run> late = held.stream().filter(r -> r.width() > hold + LATE_NS).toList();
+        long late = held.stream().filter(r -> r.width() > hold + LATE_NS).count();
+        String most = Trace.ms(held.stream().filter(r -> r.width() > hold + LATE_NS).mapToLong(Trace.Run::width).max().orElse(0));
         StringBuilder out = new StringBuilder();
         if (!journal) {
-            List<Trace.Run> shorter = held.stream().filter(r -> r.width() < hold).toList();
-            long by = shorter.stream().mapToLong(r -> hold - r.width()).max().orElse(0);
-            Report.para(out, "  ", against + (shorter.isEmpty() ? "none read shorter" : String.format("%d read shorter, by at most %s ms, %s",
-                    shorter.size(), Trace.ms(by), by <= Recording.RECORDER_ERROR_P99_NS ? "within the recorder's error: its stamping, not the pulse"
+            long shorter = held.stream().filter(r -> r.width() < hold).count();
+            long by = held.stream().filter(r -> r.width() < hold).mapToLong(r -> hold - r.width()).max().orElse(0);
+            Report.para(out, "  ", against + (shorter == 0 ? "none read shorter" : String.format("%d read shorter, by at most %s ms, %s",
+                    shorter, Trace.ms(by), by <= Recording.RECORDER_ERROR_P99_NS ? "within the recorder's error: its stamping, not the pulse"
                             : "more than the recorder's error 1 time in 100: a journal of the run tells which")));
-            if (!late.isEmpty()) {
+            if (late > 0) {
                 Report.para(out, "  ", String.format("%d read over %s ms beyond it, up to %s ms, by the host's stamps; a journal of the run says"
-                        + " whether the writing machine's own clock saw it too", late.size(), Trace.plain(LATE_NS), max(late)));
+                        + " whether the writing machine's own clock saw it too", late, Trace.plain(LATE_NS), most));
             }
             return out.toString();
         }
@@ -145,10 +146,10 @@ final class Hold {
         Report.para(out, "  ", against + (sure > 0 ? String.format("%d stood SHORTER than the hold by this clock: tavlin.Port did not hold them", sure)
                 : maybe > 0 ? String.format("%d may have stood a little shorter: their brackets reach below it", maybe)
                 : "every one stood at least that long by this clock"));
-        if (!late.isEmpty()) {
+        if (late > 0) {
             Report.para(out, "  ", String.format("%d stood over %s ms beyond it, up to %s ms, by this machine's own clock: the thread writing"
                     + " the 0 ran late (preempted, a pause of the JVM, or in the emulated PC the emulation's stall)",
-                    late.size(), Trace.plain(LATE_NS), max(late)));
+                    late, Trace.plain(LATE_NS), most));
         }
         return out.toString();
     }
@@ -156,9 +157,5 @@ final class Hold {
     /** The journal's pulses of Port.pulse that stood shorter than the hold for sure, by the writing machine's own clock. */
     static long shorter(Trace trace, long hold) {
         return held(trace).stream().filter(r -> r.widthMax() < hold).count();
-    }
-
-    private static String max(List<Trace.Run> runs) {
-        return Trace.ms(runs.stream().mapToLong(Trace.Run::width).max().orElse(0));
     }
 }

@@ -2,9 +2,16 @@
 package recorder.report;
 
 import java.util.ArrayList;
-import java.util.Arrays;
+import java.util.Iterator;
+import java.util.NoSuchElementException;
+import java.util.Spliterator;
+import java.util.Spliterators;
+import java.util.stream.Stream;
+import java.util.stream.StreamSupport;
 import java.util.BitSet;
 import java.util.List;
+import recorder.model.Columns;
+import recorder.model.Ranked;
 import recorder.model.Recording;
 import recorder.model.Trace;
 import recorder.model.Views;
@@ -36,18 +43,17 @@ public final class Onsets {
      * held each back a hold after the 0 before it; or, where the first was held back too, codes
      * asked for closer together than their holds allow.
      */
-    public record Stall(Onset first, List<Onset> after) {
+    public record Stall(Onset first, long after, Onset last) {
         /** How many codes it made late. */
-        public int codes() {
-            return 1 + after.size();
+        public long codes() {
+            return 1 + after;
         }
 
         String text() {
-            if (after.isEmpty()) return first.text();
-            Onset last = after.get(after.size() - 1);
+            if (after == 0) return first.text();
             return String.format("%s %s at %s ms came %s ms late, and the order held back the %d code%s after it a hold each"
                     + " (the rest after each 0), the last %s ms late", first.heldBack() ? "asked closer than the holds allow:" : "one stall:",
-                    Trace.code(first.value()), Trace.ms(first.time()), Trace.ms(first.late()), after.size(), after.size() == 1 ? "" : "s",
+                    Trace.code(first.value()), Trace.ms(first.time()), Trace.ms(first.late()), after, after == 1 ? "" : "s",
                     Trace.ms(last.late()));
         }
     }
@@ -100,7 +106,7 @@ public final class Onsets {
         if (!judged(recording)) return List.of();
         List<Recording.Sample> mine = recording.samples(port);
         // Where each code stands among the port's samples: a number each, not an object, on a long day.
-        int[] at = new int[mine.size()];
+        Columns.Ints at = Columns.ints(mine.size());
         BitSet held = new BitSet();
         int n = 0;
         // When the port was free again after the last pulse's 0: a hold (its 0's asked moment
@@ -115,58 +121,64 @@ public final class Onsets {
             boolean code = pulse || JournalFormat.WRITE.equals(s.kind()) && s.value() != 0;
             if (!code) continue;
             if (pulse && s.asked() < freeAt && s.lo() >= freeAt) held.set(n);
-            at[n++] = i;
+            at.set(n++, i);
         }
-        int[] codes = Arrays.copyOf(at, n);
         return Views.of(n, k -> {
-            Recording.Sample s = mine.get(codes[k]);
+            Recording.Sample s = mine.get(at.get(k));
             return new Onset(s.lo(), s.value(), s.hi() - s.asked(), s.lo() - s.asked(), held.get(k));
         });
     }
 
-    /** The lateness of each, ascending. */
-    public static long[] sorted(List<Onset> onsets) {
-        return onsets.stream().mapToLong(Onset::late).sorted().toArray();
+    /** The lateness of each, as if sorted. */
+    public static Ranked lateness(List<Onset> onsets) {
+        return new Ranked(() -> onsets.stream().mapToLong(Onset::late));
     }
 
     public static Stats stats(List<Onset> onsets) {
-        long[] late = sorted(onsets);
-        int n = late.length;
+        Ranked late = lateness(onsets);
+        int n = (int) late.size();
         if (n == 0) return new Stats(0, 0, 0, 0);
         // The nearest rank: the value that 99 in 100 codes are no later than.
-        return new Stats(n, Report.median(late), late[Math.max(0, (int) Math.ceil(0.99 * n) - 1)], late[n - 1]);
+        return new Stats(n, late.median(), late.nearest(0.99), late.max());
     }
 
-    /** The codes later than bound ns, in order of time. */
-    public static List<Onset> later(List<Onset> onsets, long bound) {
-        return onsets.stream().filter(o -> o.late() > bound).toList();
+    /** The codes later than bound ns, in order of time, as they are read. */
+    public static Stream<Onset> later(List<Onset> onsets, long bound) {
+        return onsets.stream().filter(o -> o.late() > bound);
     }
 
     /**
-     * The codes later than bound ns as stalls, in order of time: a late code the order held back
-     * joins the one before it where that one was late too.
+     * The codes later than bound ns as stalls, in order of time, each made as it is read: a late
+     * code the order held back joins the one before it where that one was late too.
      */
-    public static List<Stall> stalls(List<Onset> onsets, long bound) {
-        List<Stall> stalls = new ArrayList<>();
-        List<Onset> run = null;
-        Onset first = null;
-        for (Onset o : onsets) {
-            if (o.late() <= bound) {
-                first = null;
-            } else if (first != null && o.heldBack()) {
-                run.add(o);
-            } else {
-                first = o;
-                run = new ArrayList<>();
-                stalls.add(new Stall(o, run));
+    public static Stream<Stall> stalls(List<Onset> onsets, long bound) {
+        Iterator<Stall> stalls = new Iterator<>() {
+            private int i;
+
+            @Override
+            public boolean hasNext() {
+                while (i < onsets.size() && onsets.get(i).late() <= bound) i++;
+                return i < onsets.size();
             }
-        }
-        return stalls;
+
+            @Override
+            public Stall next() {
+                if (!hasNext()) throw new NoSuchElementException();
+                Onset first = onsets.get(i++), last = first;
+                long after = 0;
+                for (Onset o; i < onsets.size() && (o = onsets.get(i)).late() > bound && o.heldBack(); i++) {
+                    after++;
+                    last = o;
+                }
+                return new Stall(first, after, last);
+            }
+        };
+        return StreamSupport.stream(Spliterators.spliteratorUnknownSize(stalls, Spliterator.ORDERED), false);
     }
 
-    /** The codes on the port before their moment, for sure: the call had returned before it. */
-    public static List<Onset> early(List<Onset> onsets) {
-        return onsets.stream().filter(o -> o.late() < 0).toList();
+    /** The codes on the port before their moment, for sure: the call had returned before it; as they are read. */
+    public static Stream<Onset> early(List<Onset> onsets) {
+        return onsets.stream().filter(o -> o.late() < 0);
     }
 
     /** The latest few, latest first. */
@@ -184,7 +196,7 @@ public final class Onsets {
     }
 
     /** The report's lines for one port of a journal that records asked moments. */
-    static void text(StringBuilder out, List<Onset> onsets, Report.Settings settings, long lateNanos) {
+    static void text(StringBuilder out, Report.Drain drain, List<Onset> onsets, Report.Settings settings, long lateNanos) {
         if (onsets.isEmpty()) {
             out.append("onsets: no code was written, so none was late\n");
             return;
@@ -198,42 +210,41 @@ public final class Onsets {
         List<Onset> latest = latest(onsets, Math.min(3, onsets.size()));
         out.append(latest.size() == 1 ? "  the latest:\n" : "  the " + latest.size() + " latest:\n");
         for (Onset o : latest) out.append("    ").append(o.text()).append('\n');
-        List<Onset> early = early(onsets);
-        if (!early.isEmpty()) {
-            list(out, String.format("problems: %d code%s on the port BEFORE the moment asked for: tavlin.Port wrote too soon", early.size(),
-                    early.size() == 1 ? " was" : "s were"), early, settings.all());
+        long early = early(onsets).count();
+        if (early > 0) {
+            lines(out, drain, String.format("problems: %d code%s on the port BEFORE the moment asked for: tavlin.Port wrote too soon", early,
+                    early == 1 ? " was" : "s were"), early, early(onsets).map(Onset::text), settings.all());
         }
         if (lateNanos >= 0) {
-            List<Onset> later = later(onsets, lateNanos);
+            long later = later(onsets, lateNanos).count();
             String bound = bound(lateNanos, settings);
-            List<Stall> stalls = stalls(onsets, lateNanos);
-            if (later.isEmpty()) {
+            long stalls = stalls(onsets, lateNanos).count();
+            if (later == 0) {
                 out.append(String.format("problems: none landed later than %s%n", bound));
-            } else if (stalls.size() == later.size()) {
-                list(out, String.format("problems: %d code%s landed later than %s", later.size(), later.size() == 1 ? "" : "s", bound),
-                        later, settings.all());
+            } else if (stalls == later) {
+                lines(out, drain, String.format("problems: %d code%s landed later than %s", later, later == 1 ? "" : "s", bound),
+                        later, later(onsets, lateNanos).map(Onset::text), settings.all());
             } else {
-                String heading = String.format("problems: %d code%s landed later than %s, in %s", later.size(), later.size() == 1 ? "" : "s",
+                String heading = String.format("problems: %d code%s landed later than %s, in %s", later, later == 1 ? "" : "s",
                         bound, inRuns(stalls));
-                lines(out, heading, stalls.stream().map(Stall::text).toList(), settings.all());
+                lines(out, drain, heading, stalls, stalls(onsets, lateNanos).map(Stall::text), settings.all());
             }
         }
     }
 
-    /** "3 runs with one cause each", for a list of stalls of which some made several codes late. */
-    public static String inRuns(List<Stall> stalls) {
-        return String.format("%d run%s with one cause each", stalls.size(), stalls.size() == 1 ? "" : "s");
+    /** "3 runs with one cause each", for stalls of which some made several codes late. */
+    public static String inRuns(long stalls) {
+        return String.format("%d run%s with one cause each", stalls, stalls == 1 ? "" : "s");
     }
 
-    /** A heading, then the first few in order of time, or every one with --all. */
-    private static void list(StringBuilder out, String heading, List<Onset> these, boolean all) {
-        lines(out, heading, these.stream().map(Onset::text).toList(), all);
-    }
-
-    private static void lines(StringBuilder out, String heading, List<String> these, boolean all) {
-        int shown = all ? these.size() : Math.min(Report.FIRST_PROBLEMS, these.size());
-        Report.para(out, "", heading + (shown < these.size() ? String.format("; the first %d (--all lists every one)", shown) : ""));
-        for (String t : these.subList(0, shown)) Report.para(out, "  ", t);
-        if (shown < these.size()) out.append(String.format("  and %d more%n", these.size() - shown));
+    /** A heading, then the first few of count in order of time, or every one with --all. */
+    private static void lines(StringBuilder out, Report.Drain drain, String heading, long count, Stream<String> these, boolean all) {
+        long shown = all ? count : Math.min(Report.FIRST_PROBLEMS, count);
+        Report.para(out, "", heading + (shown < count ? String.format("; the first %d (--all lists every one)", shown) : ""));
+        these.limit(shown).forEach(t -> {
+            Report.para(out, "  ", t);
+            drain.spill(out);
+        });
+        if (shown < count) out.append(String.format("  and %d more%n", count - shown));
     }
 }

@@ -3,13 +3,12 @@ package recorder.report;
 
 import java.time.Instant;
 import java.util.ArrayList;
-import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
-import java.util.Map;
 import java.util.TreeSet;
 import java.util.stream.Collectors;
 import recorder.model.JournalReader;
+import recorder.model.Ranked;
 import recorder.model.Recording;
 import recorder.model.Trace;
 
@@ -58,6 +57,29 @@ public final class Report {
 
     /** The report, ending with the verdict's line, which the exit status of report repeats. */
     public static String of(Recording recording, Settings settings, Verdict verdict) {
+        StringBuilder whole = new StringBuilder();
+        write(whole::append, recording, settings, verdict);
+        return whole.toString();
+    }
+
+    /**
+     * Where the text goes as it is made, a piece at a time: with --all a long day's text is as long
+     * as its journal, and is never held whole.
+     */
+    @FunctionalInterface
+    public interface Drain {
+        void take(CharSequence text);
+
+        /** Hands over what out holds once it is large, and empties it. */
+        default void spill(StringBuilder out) {
+            if (out.length() < 1 << 16) return;
+            take(out);
+            out.setLength(0);
+        }
+    }
+
+    /** The report into drain, piece by piece, as of() makes it whole. */
+    public static void write(Drain drain, Recording recording, Settings settings, Verdict verdict) {
         StringBuilder out = new StringBuilder();
         boolean evidence = verdict.obstacle == null, whole = verdict.gap == null;
         if (recording.journal != null) journal(out, recording);
@@ -65,13 +87,14 @@ public final class Report {
             Trace trace = recording.trace(port);
             header(out, recording, trace);
             if (trace.bytes() == 0) continue;
-            pulses(out, recording, trace, settings);
-            if (settings.all()) events(out, trace, settings, evidence);
-            rates(out, trace, settings, evidence, whole);
-            if (Onsets.judged(recording)) Onsets.text(out, Onsets.of(recording, trace.port), settings, Onsets.bound(recording, settings));
+            pulses(out, drain, recording, trace, settings);
+            if (settings.all()) events(out, drain, trace, settings, evidence);
+            rates(out, drain, trace, settings, evidence, whole);
+            if (Onsets.judged(recording)) Onsets.text(out, drain, Onsets.of(recording, trace.port), settings, Onsets.bound(recording, settings));
+            drain.spill(out);
         }
         para(out, "", "verdict: " + verdict.text);
-        return out.toString();
+        drain.take(out);
     }
 
     private static void journal(StringBuilder out, Recording r) {
@@ -118,7 +141,7 @@ public final class Report {
         }
     }
 
-    private static void pulses(StringBuilder out, Recording recording, Trace trace, Settings settings) {
+    private static void pulses(StringBuilder out, Drain drain, Recording recording, Trace trace, Settings settings) {
         long hold = settings.holdNanos();
         // One look at each level, none held: a long day has millions.
         long count = 0, spread = 0;
@@ -131,29 +154,27 @@ public final class Report {
             interval |= r.widthMax() != r.width();
             if (r.width() >= 0) spread = Math.max(spread, r.widthMax() - r.width());
         }
-        long[] w = trace.widths();
+        Ranked w = trace.widths();
         StringBuilder line = new StringBuilder("pulses: ").append(count);
         if (!codes.isEmpty()) line.append(codes.size() == 1 ? ", code " + codes.first() : ", codes " + codes.first() + " to " + codes.last());
-        if (w.length > 0) {
+        if (w.size() > 0) {
             line.append(String.format("; width%s min %s, median %s, max %s ms", interval ? " at least" : "",
-                    Trace.ms(w[0]), Trace.ms(median(w)), Trace.ms(w[w.length - 1])));
+                    Trace.ms(w.min()), Trace.ms(w.median()), Trace.ms(w.max())));
         }
-        if (count > w.length) line.append("; the last still standing when the recording ended");
+        if (count > w.size()) line.append("; the last still standing when the recording ended");
         para(out, "", line.toString());
         if (interval) out.append(String.format("  each width at most %s ms more: the widest bracket of the readings%n", Trace.ms(spread)));
         List<Hold.Own> own = Hold.own(recording, trace.port);
-        if (!own.isEmpty()) out.append(Hold.ownText(own, hold, settings.all()));
-        else if (hold >= 0 && w.length > 0) out.append(Hold.text(recording.source, trace, hold));
-        long[] gaps = trace.gaps();
-        if (gaps.length > 0) {
-            long[] sorted = gaps.clone();
-            java.util.Arrays.sort(sorted);
-            out.append(String.format("gaps (the 0 between two pulses): %d; min %s, median %s, max %s ms%n", sorted.length,
-                    Trace.ms(sorted[0]), Trace.ms(median(sorted)), Trace.ms(sorted[sorted.length - 1])));
+        if (!own.isEmpty()) Hold.ownText(out, drain, own, hold, settings.all());
+        else if (hold >= 0 && w.size() > 0) out.append(Hold.text(recording.source, trace, hold));
+        Ranked gaps = trace.gaps();
+        if (gaps.size() > 0) {
+            out.append(String.format("gaps (the 0 between two pulses): %d; min %s, median %s, max %s ms%n", gaps.size(),
+                    Trace.ms(gaps.min()), Trace.ms(gaps.median()), Trace.ms(gaps.max())));
         }
     }
 
-    private static void rates(StringBuilder out, Trace trace, Settings settings, boolean evidence, boolean whole) {
+    private static void rates(StringBuilder out, Drain drain, Trace trace, Settings settings, boolean evidence, boolean whole) {
         List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
         int sent = at.isEmpty() ? 0 : at.get(0).markers().size();
         para(out, "", String.format("what a recorder would log of the %d marker%s %s%s (by the rule below)", sent, sent == 1 ? "" : "s",
@@ -167,39 +188,31 @@ public final class Report {
                     a.count(Trace.Fate.LOGGED), a.count(Trace.Fate.MERGED), a.count(Trace.Fate.MISSED)));
         }
         out.append(RULE);
-        List<Problem> problems = problems(at);
+        Problems problems = problems(at);
         if (problems.isEmpty()) {
             out.append("problems: none at any of these rates").append(whole ? "" : " in the records read")
                     .append(evidence ? "" : ", if the writes took effect").append('\n');
             return;
         }
-        int shown = settings.all() ? problems.size() : Math.min(FIRST_PROBLEMS, problems.size());
-        out.append(String.format("problems: %d%s%n", problems.size(), shown < problems.size()
+        long count = problems.count(), shown = settings.all() ? count : Math.min(FIRST_PROBLEMS, count);
+        out.append(String.format("problems: %d%s%n", count, shown < count
                 ? String.format("; the first %d (--all lists every one, --events FILE writes every event as CSV)", shown) : ""));
-        for (Problem p : problems.subList(0, shown)) {
+        long n = 0;
+        for (Problem p : problems) {
+            if (n++ == shown) break;
             para(out, "  ", p.flag().text() + " (at " + rates(p.rates()) + ")");
+            drain.spill(out);
         }
-        if (shown < problems.size()) out.append(String.format("  and %d more%n", problems.size() - shown));
+        if (shown < count) out.append(String.format("  and %d more%n", count - shown));
     }
 
-    /** Each flag once, in order of time, with the rates that raise it. */
-    public static List<Problem> problems(List<Trace.AtRate> at) {
-        Map<String, List<Double>> rates = new LinkedHashMap<>();
-        Map<String, Trace.Flag> flags = new LinkedHashMap<>();
-        List<Trace.Flag> all = new ArrayList<>();
-        for (Trace.AtRate a : at) {
-            for (Trace.Flag f : a.flags()) {
-                if (rates.computeIfAbsent(f.text(), k -> new ArrayList<>()).isEmpty()) all.add(f);
-                rates.get(f.text()).add(a.hz());
-                flags.putIfAbsent(f.text(), f);
-            }
-        }
-        all.sort((a, b) -> Long.compare(a.time(), b.time()));
-        return all.stream().map(f -> new Problem(f, List.copyOf(rates.get(f.text())))).toList();
+    /** Each flag once, in order of time, with the rates that raise it, made as they are read. */
+    public static Problems problems(List<Trace.AtRate> at) {
+        return new Problems(at);
     }
 
     /** Every level and repeated byte, with what each rate makes of it. */
-    private static void events(StringBuilder out, Trace trace, Settings settings, boolean evidence) {
+    private static void events(StringBuilder out, Drain drain, Trace trace, Settings settings, boolean evidence) {
         StringBuilder head = new StringBuilder(String.format("  %12s  %-10s  %-19s", "onset ms", "value", "stood ms"));
         for (double hz : settings.rates()) head.append(String.format("  %7s", rate(hz) + "Hz"));
         out.append(head).append(trace.kind(0) == null ? "" : "  write").append('\n');
@@ -212,6 +225,7 @@ public final class Report {
             }
             if (row.kind() != null) line.append("  ").append(row.kind());
             out.append(line.toString().stripTrailing()).append('\n');
+            drain.spill(out);
         });
     }
 

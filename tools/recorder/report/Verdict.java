@@ -57,10 +57,11 @@ public final class Verdict {
             List<Trace.AtRate> at = settings.rates().stream().map(trace::at).toList();
             markers += at.isEmpty() ? 0 : at.get(0).markers().size();
             List<String> here = new ArrayList<>();
-            List<Report.Problem> problems = Report.problems(at);
+            Problems problems = Report.problems(at);
             if (!problems.isEmpty()) {
                 List<Double> rates = at.stream().filter(a -> !a.flags().isEmpty()).map(Trace.AtRate::hz).toList();
-                String these = String.format("%d problem%s at %s", problems.size(), problems.size() == 1 ? "" : "s", Report.rates(rates));
+                long count = problems.count();
+                String these = String.format("%d problem%s at %s", count, count == 1 ? "" : "s", Report.rates(rates));
                 Map<String, List<Double>> doubts = doubts(at);
                 if (doubts.size() == 1 && doubts.values().iterator().next().equals(rates)) {
                     these += ", where " + doubts.keySet().iterator().next();
@@ -71,9 +72,9 @@ public final class Verdict {
             }
             here.addAll(holds(recording, trace, settings));
             List<Onsets.Onset> onsets = Onsets.of(recording, port);
-            List<Onsets.Onset> early = Onsets.early(onsets);
-            if (!early.isEmpty()) {
-                here.add(String.format("%d code%s on the port before the moment asked for", early.size(), early.size() == 1 ? " was" : "s were"));
+            long early = Onsets.early(onsets).count();
+            if (early > 0) {
+                here.add(String.format("%d code%s on the port before the moment asked for", early, early == 1 ? " was" : "s were"));
             }
             here.addAll(late(recording, onsets, settings));
             if (!here.isEmpty()) found.add(String.format("port 0x%x: %s", port, String.join("; ", here)));
@@ -138,11 +139,11 @@ public final class Verdict {
     /** The port's codes later than the bound: --late, or by default where the journal records each asked moment. */
     private static List<String> late(Recording recording, List<Onsets.Onset> onsets, Report.Settings settings) {
         long bound = Onsets.bound(recording, settings);
-        List<Onsets.Onset> later = bound >= 0 ? Onsets.later(onsets, bound) : List.of();
-        if (later.isEmpty()) return List.of();
-        List<Onsets.Stall> stalls = Onsets.stalls(onsets, bound);
-        String runs = stalls.size() < later.size() ? " in " + Onsets.inRuns(stalls) : "";
-        return List.of(String.format("%d code%s landed later than %s%s, the latest %s ms late", later.size(), later.size() == 1 ? "" : "s",
+        long later = bound >= 0 ? Onsets.later(onsets, bound).count() : 0;
+        if (later == 0) return List.of();
+        long stalls = Onsets.stalls(onsets, bound).count();
+        String runs = stalls < later ? " in " + Onsets.inRuns(stalls) : "";
+        return List.of(String.format("%d code%s landed later than %s%s, the latest %s ms late", later, later == 1 ? "" : "s",
                 Onsets.bound(bound, settings), runs, Trace.ms(Onsets.stats(onsets).worst())));
     }
 
@@ -153,10 +154,12 @@ public final class Verdict {
 
     /** The port's pulses cut before their own hold ended, as the verdict counts them: for the picture's line. */
     public static String cut(Recording recording, int port) {
-        List<Hold.Own> cut = Hold.cut(Hold.own(recording, port));
-        if (cut.isEmpty()) return null;
-        return cut.size() == 1 ? "1 pulse was cut before its own hold ended: " + cut.get(0).text()
-                : String.format("%d pulses were cut before their own hold ended, the first: %s", cut.size(), cut.get(0).text());
+        List<Hold.Own> own = Hold.own(recording, port);
+        long cut = Hold.cut(own).count();
+        if (cut == 0) return null;
+        String first = Hold.cut(own).findFirst().orElseThrow().text();
+        return cut == 1 ? "1 pulse was cut before its own hold ended: " + first
+                : String.format("%d pulses were cut before their own hold ended, the first: %s", cut, first);
     }
 
     /**
