@@ -6,7 +6,7 @@ import java.util.function.BooleanSupplier;
 
 /** Internal: how long a pulse's code stands, and the wait for the next write that is due. */
 public final class Holds {
-    /** The longest lead: the park's end that was measured late, plus room; see docs/timing.md. */
+    /** The longest lead: the park's end that was measured late, plus room; see docs/thread-cost.md. */
     static final long SPIN_NANOS = 1_000_000L;
     /** The shortest lead, for a thread whose parks all end on time: one clock read and a write's worth of room. */
     static final long MIN_LEAD_NANOS = 50_000L;
