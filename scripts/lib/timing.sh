@@ -39,10 +39,10 @@ timing_run() {
 }
 
 # 1 ms pulses on 0x378 beside a flood of plain writes on 0x278, without and with the journal,
-# pinned to two processors, three JVMs each, interleaved: the pulses' widths beyond the hold,
-# and the flood's rate, which is what the journal costs its writer instead.
+# pinned to the --cpus processors, three JVMs each, interleaved: the pulses' widths beyond the
+# hold, and the flood's rate, which is what the journal costs its writer instead.
 timing_flood() {
-  local out=$1 r mode j cpus=0,1
+  local out=$1 r mode j cpus=$timing_cpus
   echo "==> 1 ms pulses beside a flood of plain writes on another port, pinned to processors $cpus, 3 JVMs each"
   printf '%-26s %6s %9s %9s %9s %9s %12s\n' "flood on 0x278" pulses "median ms" "p99" "p99.9" "max" "flood Mw/s"
   for r in 1 2 3; do

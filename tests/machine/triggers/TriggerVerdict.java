@@ -32,7 +32,7 @@ public final class TriggerVerdict {
      * How much later than its limit and grace the hook's 0 may come after the JVM's end, by the
      * guest's clock, which runs on while the host gives QEMU no processor: the JVM's own start of
      * its hooks and the wake of the thread that writes the 0, on a busy two-processor host. The
-     * worst of 20 runs there came 399 ms past the grace (docs/timing.md#at-the-jvms-end). A limit
+     * worst of 20 runs there came 399 ms past the grace (docs/pulse-width.md#at-the-jvms-end). A limit
      * twice as long, or a hook that waits for the hold, fails it; one measured from the code
      * instead of the end fails the lower bound.
      */

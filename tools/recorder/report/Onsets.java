@@ -63,9 +63,10 @@ public final class Onsets {
 
     /**
      * A code later than this after its asked moment is a problem by default, in a journal that
-     * records the moment. docs/timing.md's onsets came at worst 0.035 ms late with the scheduling
-     * docs/lab-pc.md gives, and at most 7.1 ms under an allocation storm with the collector it
-     * advises, while Java 8's Parallel, when its old generation filled, made them 37.5 ms late:
+     * records the moment. docs/onset-lateness.md's onsets came at worst 0.066 ms late with the
+     * scheduling docs/lab-pc.md gives, and at most 5.3 ms under an allocation storm with the
+     * collector it advises, while Java 8's Parallel, when its old generation filled, made them
+     * 50.7 ms late:
      * 10 ms is above the worst a correctly set-up PC showed, and ten samples at 1000 Hz.
      */
     public static final long DEFAULT_LATE_NS = 10_000_000;

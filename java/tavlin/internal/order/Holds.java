@@ -6,7 +6,7 @@ import java.util.function.BooleanSupplier;
 
 /** Internal: how long a pulse's code stands, and the wait for the next write that is due. */
 public final class Holds {
-    /** The longest lead: the park's end that was measured late, plus room; see docs/timing.md. */
+    /** The longest lead: the park's end that was measured late, plus room; see docs/thread-cost.md. */
     static final long SPIN_NANOS = 1_000_000L;
     /** The shortest lead, for a thread whose parks all end on time: one clock read and a write's worth of room. */
     static final long MIN_LEAD_NANOS = 50_000L;
@@ -95,17 +95,17 @@ public final class Holds {
      * [{@link #MIN_LEAD_NANOS}, {@link #SPIN_NANOS}]. A spin costs the processor what it lasts,
      * so on a machine whose parks end on time the thread spins a tenth of a millisecond, not the
      * millisecond a park can end late elsewhere; after one late end the lead covers the like for
-     * the next {@link #RECENT} parks, which is how late ends come, in runs. It starts at
-     * SPIN_NANOS, until it has measured. Used by one thread only; allocates nothing.
+     * the next {@link #RECENT} parks, which is how late ends come, in runs. It is SPIN_NANOS
+     * until the first park is measured, and from then on taken from the parks measured so far:
+     * counting the ones not yet made as SPIN_NANOS late would spin a millisecond before each of
+     * the first {@link #RECENT} writes, about a second of pulses, for no end measured. Used by
+     * one thread only; allocates nothing.
      */
     static final class Waits {
+        /** The latest park ends, 0 where none was measured yet: none is ever shorter. */
         private final long[] recent = new long[RECENT];
         private int next;
         private long lead = SPIN_NANOS;
-
-        Waits() {
-            java.util.Arrays.fill(recent, SPIN_NANOS - MARGIN_NANOS);
-        }
 
         /** The lead the next wait parks by, in nanoseconds. */
         long lead() {
