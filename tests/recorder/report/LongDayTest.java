@@ -20,6 +20,8 @@ import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
 import recorder.model.Columns;
+import recorder.model.Bytes;
+import recorder.model.Longs;
 import recorder.model.Ranked;
 import recorder.model.Recording;
 import recorder.model.Trace;
@@ -125,8 +127,8 @@ class LongDayTest {
     @Test
     void aFileColumnKeepsEveryValueAcrossItsChunks() {
         int n = (1 << 27) + 3;
-        Columns.Longs longs = Columns.longs(n);
-        Columns.Bytes bytes = Columns.bytes(n);
+        Longs longs = Columns.longs(n);
+        Bytes bytes = Columns.bytes(n);
         int[] at = {0, 1, (1 << 27) - 1, 1 << 27, (1 << 27) + 1, n - 1};
         for (int i : at) {
             longs.set(i, Long.MIN_VALUE + i);

@@ -16,6 +16,7 @@ import java.nio.file.StandardOpenOption;
  * lives in a file of its own, mapped into memory and deleted at once, so that the kernel keeps
  * in memory only the pages read lately and writes the rest to disk. The heap then holds nothing
  * per row, whatever the journal's length; the disk holds the columns while the command runs.
+ * The columns themselves, Longs, Ints, Bytes and Chars, are one template, Column.java.in.
  */
 public final class Columns {
     /**
@@ -24,7 +25,7 @@ public final class Columns {
      */
     static final long SPILL_BYTES = Long.getLong("tavlin.recorder.spill", 1L << 20);
     /** Elements per mapped chunk: 2^27, so that a chunk of longs is 1 GiB, a mapping's most being 2 GiB. */
-    private static final int SHIFT = 27, MASK = (1 << SHIFT) - 1;
+    static final int SHIFT = 27, MASK = (1 << SHIFT) - 1;
     /** What to do where the folder has no room for the columns: the words of every error that says so. */
     public static final String ROOM = "set TMPDIR to a folder with room, about 70 bytes a row";
     /** Where the files go, named in the error where its disk fills. */
@@ -49,7 +50,7 @@ public final class Columns {
     }
 
     /** A zeroed region of n elements of width bytes in a deleted file, as chunks of 2^SHIFT elements. */
-    private static ByteBuffer[] map(int n, int width) {
+    static ByteBuffer[] map(int n, int width) {
         Path dir = folder();
         ByteBuffer[] chunks = new ByteBuffer[(int) (((long) n + MASK) >>> SHIFT)];
         try {
@@ -70,7 +71,7 @@ public final class Columns {
         return chunks;
     }
 
-    private static boolean spill(int n, int width) {
+    static boolean spill(int n, int width) {
         return (long) n * width > SPILL_BYTES;
     }
 
@@ -90,120 +91,16 @@ public final class Columns {
         return new Chars(n);
     }
 
-    /** A column of n longs, 0 to begin with. */
-    public static final class Longs {
-        private final long[] heap;
-        private final ByteBuffer[] mapped;
-        private final int size;
-
-        private Longs(int n) {
-            size = n;
-            mapped = spill(n, 8) ? map(n, 8) : null;
-            heap = mapped == null ? new long[n] : null;
+    /** Index i's position among the first n of a, in ascending order, or -(insertion point) - 1, as Arrays.binarySearch. */
+    public static int search(Ints a, int n, int key) {
+        int lo = 0, hi = n - 1;
+        while (lo <= hi) {
+            int mid = (lo + hi) >>> 1, v = a.get(mid);
+            if (v < key) lo = mid + 1;
+            else if (v > key) hi = mid - 1;
+            else return mid;
         }
-
-        public long get(int i) {
-            return heap != null ? heap[i] : mapped[i >>> SHIFT].getLong((i & MASK) << 3);
-        }
-
-        public void set(int i, long v) {
-            if (heap != null) heap[i] = v;
-            else mapped[i >>> SHIFT].putLong((i & MASK) << 3, v);
-        }
-
-        public int size() {
-            return size;
-        }
-    }
-
-    /** A column of n ints, 0 to begin with. */
-    public static final class Ints {
-        private final int[] heap;
-        private final ByteBuffer[] mapped;
-        private final int size;
-
-        private Ints(int n) {
-            size = n;
-            mapped = spill(n, 4) ? map(n, 4) : null;
-            heap = mapped == null ? new int[n] : null;
-        }
-
-        public int get(int i) {
-            return heap != null ? heap[i] : mapped[i >>> SHIFT].getInt((i & MASK) << 2);
-        }
-
-        public void set(int i, int v) {
-            if (heap != null) heap[i] = v;
-            else mapped[i >>> SHIFT].putInt((i & MASK) << 2, v);
-        }
-
-        public int size() {
-            return size;
-        }
-
-        /** Index i's position among the first n, in ascending order, or -(insertion point) - 1, as Arrays.binarySearch. */
-        public int search(int n, int key) {
-            int lo = 0, hi = n - 1;
-            while (lo <= hi) {
-                int mid = (lo + hi) >>> 1, v = get(mid);
-                if (v < key) lo = mid + 1;
-                else if (v > key) hi = mid - 1;
-                else return mid;
-            }
-            return -(lo + 1);
-        }
-    }
-
-    /** A column of n bytes, 0 to begin with. */
-    public static final class Bytes {
-        private final byte[] heap;
-        private final ByteBuffer[] mapped;
-        private final int size;
-
-        private Bytes(int n) {
-            size = n;
-            mapped = spill(n, 1) ? map(n, 1) : null;
-            heap = mapped == null ? new byte[n] : null;
-        }
-
-        public byte get(int i) {
-            return heap != null ? heap[i] : mapped[i >>> SHIFT].get(i & MASK);
-        }
-
-        public void set(int i, byte v) {
-            if (heap != null) heap[i] = v;
-            else mapped[i >>> SHIFT].put(i & MASK, v);
-        }
-
-        public int size() {
-            return size;
-        }
-    }
-
-    /** A column of n chars (a port each), 0 to begin with. */
-    static final class Chars {
-        private final char[] heap;
-        private final ByteBuffer[] mapped;
-        private final int size;
-
-        private Chars(int n) {
-            size = n;
-            mapped = spill(n, 2) ? map(n, 2) : null;
-            heap = mapped == null ? new char[n] : null;
-        }
-
-        char get(int i) {
-            return heap != null ? heap[i] : mapped[i >>> SHIFT].getChar((i & MASK) << 1);
-        }
-
-        void set(int i, char v) {
-            if (heap != null) heap[i] = v;
-            else mapped[i >>> SHIFT].putChar((i & MASK) << 1, v);
-        }
-
-        int size() {
-            return size;
-        }
+        return -(lo + 1);
     }
 
     /** How two numbered elements compare, as a Comparator of ints without boxing. */

@@ -129,14 +129,14 @@ final class JournalRuns {
     private static void cutsOf(JournalPart a, JournalPart b, Consumer<long[]> found) {
         Rows rows = a.rows();
         int n = a.size();
-        Columns.Ints order = Columns.ints(n);
+        Ints order = Columns.ints(n);
         for (int i = 0; i < n; i++) order.set(i, a.from() + i);
         Columns.sort(order, n, (x, y) -> Long.compare(rows.before.get(x), rows.before.get(y)));
         Map<Integer, Integer> standing = new HashMap<>();
         // a's pulses as open intervals (its code's after_ns, the next write's before_ns), each by the rows of its code and of
         // its end: per port, each begins at or after the last one's end, so those that hold a moment at all follow each other
         // without overlap, and a search finds the one.
-        Columns.Ints codeOf = Columns.ints(n), endOf = Columns.ints(n);
+        Ints codeOf = Columns.ints(n), endOf = Columns.ints(n);
         int pulses = 0, code = JournalFormat.KINDS.indexOf(JournalFormat.CODE);
         for (int o = 0; o < n; o++) {
             int r = order.get(o);
@@ -148,7 +148,7 @@ final class JournalRuns {
             if (rows.kind.get(r) == code && rows.value(r) != 0) standing.put((int) rows.port.get(r), r);
         }
         // The pulses by port, each port's in the order found: its stretch of byPort.
-        Columns.Ints byPort = Columns.ints(pulses);
+        Ints byPort = Columns.ints(pulses);
         for (int k = 0; k < pulses; k++) byPort.set(k, k);
         Columns.sort(byPort, pulses, (x, y) -> Integer.compare(rows.port.get(codeOf.get(x)), rows.port.get(codeOf.get(y))));
         Map<Integer, int[]> stretch = new HashMap<>();

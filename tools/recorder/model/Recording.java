@@ -69,12 +69,12 @@ public final class Recording {
      * The bytes as columns, in order of lo: a Sample object per byte would cost ten times its
      * numbers. kind is 0 for none, else JournalFormat.KINDS' index plus 1.
      */
-    private final Columns.Longs lo, hi, asked;
-    private final Columns.Chars port;
-    private final Columns.Bytes value, kind;
+    private final Longs lo, hi, asked;
+    private final Chars port;
+    private final Bytes value, kind;
     private final int size;
     private final Map<Integer, Trace> traces = new HashMap<>();
-    private final Map<Integer, Columns.Ints> rows = new HashMap<>();
+    private final Map<Integer, Ints> rows = new HashMap<>();
 
     public Recording(List<Integer> ports, List<Sample> samples, long end) {
         this(Source.RECORDER, ports, samples, end, null);
@@ -132,17 +132,17 @@ public final class Recording {
 
     /** The samples of one port, in order, a view as samples is. */
     public List<Sample> samples(int port) {
-        Columns.Ints mine = rowsOf(port);
+        Ints mine = rowsOf(port);
         return mine == null ? samples : Views.of(mine.size(), k -> sample(mine.get(k)));
     }
 
     /** The rows of port's bytes, made once; null where port is the only one, so that they are all of them. */
-    private Columns.Ints rowsOf(int p) {
+    private Ints rowsOf(int p) {
         if (ports.size() == 1 && ports.get(0) == p) return null;
         return rows.computeIfAbsent(p, k -> {
             int n = 0;
             for (int i = 0; i < size; i++) if (port.get(i) == p) n++;
-            Columns.Ints mine = Columns.ints(n);
+            Ints mine = Columns.ints(n);
             n = 0;
             for (int i = 0; i < size; i++) if (port.get(i) == p) mine.set(n++, i);
             return mine;
@@ -156,7 +156,7 @@ public final class Recording {
     /** The bytes of one port; made once, on the columns, where port is the recording's only one without a copy. */
     public Trace trace(int port) {
         return traces.computeIfAbsent(port, p -> {
-            Columns.Ints mine = rowsOf(p);
+            Ints mine = rowsOf(p);
             return new Trace(p, lo, hi, value, source == Source.JOURNAL ? kind : null, JournalFormat.KINDS, mine, mine == null ? size : mine.size(), end);
         });
     }

@@ -15,9 +15,9 @@ import tavlin.journalformat.JournalRow;
  * index in JournalFormat.KINDS; a thread's name is not kept per row, only where it first writes.
  */
 final class Rows {
-    Columns.Longs seq, before, after, asked;
-    Columns.Chars port;
-    Columns.Bytes value, kind;
+    Longs seq, before, after, asked;
+    Chars port;
+    Bytes value, kind;
     int size;
     /** Each thread's first row in time, while the rows are in the order read. */
     private final Map<String, Integer> firstOf = new HashMap<>();
@@ -104,19 +104,19 @@ final class Rows {
     }
 
     private void permute() {
-        Columns.Ints order = Columns.ints(size);
+        Ints order = Columns.ints(size);
         for (int i = 0; i < size; i++) order.set(i, i);
         Columns.sort(order, size, this::compare);
-        Columns.Longs longs = Columns.longs(size);
-        for (Columns.Longs column : new Columns.Longs[] {seq, before, after, asked}) {
+        Longs longs = Columns.longs(size);
+        for (Longs column : new Longs[] {seq, before, after, asked}) {
             for (int i = 0; i < size; i++) longs.set(i, column.get(order.get(i)));
             for (int i = 0; i < size; i++) column.set(i, longs.get(i));
         }
-        Columns.Chars ports = Columns.chars(size);
+        Chars ports = Columns.chars(size);
         for (int i = 0; i < size; i++) ports.set(i, port.get(order.get(i)));
         for (int i = 0; i < size; i++) port.set(i, ports.get(i));
-        Columns.Bytes bytes = Columns.bytes(size);
-        for (Columns.Bytes column : new Columns.Bytes[] {value, kind}) {
+        Bytes bytes = Columns.bytes(size);
+        for (Bytes column : new Bytes[] {value, kind}) {
             for (int i = 0; i < size; i++) bytes.set(i, column.get(order.get(i)));
             for (int i = 0; i < size; i++) column.set(i, bytes.get(i));
         }

@@ -30,8 +30,8 @@ final class Rule {
         List<Run> runs = trace.runs();
         List<Repeat> repeats = trace.repeats();
         int n = runs.size();
-        Columns.Bytes ofRun = Columns.bytes(n), ofRepeat = Columns.bytes(repeats.size());
-        Columns.Ints logged = Columns.ints(n);
+        Bytes ofRun = Columns.bytes(n), ofRepeat = Columns.bytes(repeats.size());
+        Ints logged = Columns.ints(n);
         int nLogged = 0;
         long flags = 0;
         int sure = trace.initial;
@@ -56,7 +56,7 @@ final class Rule {
             flags++;
         }
         if (n > 0 && runs.get(n - 1).pulse()) flags++;
-        Columns.Ints order = markers(trace, ofRun, ofRepeat);
+        Ints order = markers(trace, ofRun, ofRepeat);
         List<Marker> markers = Views.of(order.size(), m -> {
             int k = order.get(m);
             if (k >= 0) {
@@ -87,7 +87,7 @@ final class Rule {
     }
 
     /** The doubt that the level numbered i raises at hz, or null; ofRun holds the fates the rule gave. */
-    private static Problem problem(Trace trace, Run r, int i, double hz, Columns.Bytes ofRun) {
+    private static Problem problem(Trace trace, Run r, int i, double hz, Bytes ofRun) {
         if (!sampled(r, hz)) {
             if (r.pulse()) return Problem.SHORT_PULSE;
             int n = trace.starts.size();
@@ -101,14 +101,14 @@ final class Rule {
     private static final class Flags implements Iterator<Flag> {
         private final Trace trace;
         private final double hz;
-        private final Columns.Bytes ofRun;
+        private final Bytes ofRun;
         private final List<Run> runs;
         private final List<Repeat> repeats;
         private int i, p;
         private boolean last;
         private Flag ofLevel, ofRepeat, next;
 
-        Flags(Trace trace, double hz, Columns.Bytes ofRun) {
+        Flags(Trace trace, double hz, Bytes ofRun) {
             this.trace = trace;
             this.hz = hz;
             this.ofRun = ofRun;
@@ -198,11 +198,11 @@ final class Rule {
      * The markers in order of time: each run that is one (k), then each repeated byte (~k),
      * merged, a run first where their times tie, as a stable sort of the runs' then the repeats'.
      */
-    private static Columns.Ints markers(Trace trace, Columns.Bytes ofRun, Columns.Bytes ofRepeat) {
+    private static Ints markers(Trace trace, Bytes ofRun, Bytes ofRepeat) {
         int n = 0;
         for (int i = 0; i < ofRun.size(); i++) if (ofRun.get(i) > 0) n++;
         for (int i = 0; i < ofRepeat.size(); i++) if (ofRepeat.get(i) > 0) n++;
-        Columns.Ints order = Columns.ints(n);
+        Ints order = Columns.ints(n);
         int r = 0, p = 0, m = 0, runs = ofRun.size(), repeats = ofRepeat.size();
         while (m < n) {
             while (r < runs && ofRun.get(r) == 0) r++;

@@ -100,10 +100,10 @@ public final class Trace {
         private final Collection<Flag> flags;
         private final List<Marker> markers;
         /** Per run, and per repeated byte, its fate's ordinal plus 1, or 0 where it is no marker. */
-        private final Columns.Bytes ofRun, ofRepeat;
+        private final Bytes ofRun, ofRepeat;
         private final long[] counts = new long[Fate.values().length];
 
-        AtRate(double hz, List<Run> logged, Collection<Flag> flags, List<Marker> markers, Columns.Bytes ofRun, Columns.Bytes ofRepeat) {
+        AtRate(double hz, List<Run> logged, Collection<Flag> flags, List<Marker> markers, Bytes ofRun, Bytes ofRepeat) {
             this.hz = hz;
             this.logged = logged;
             this.flags = flags;
@@ -163,15 +163,15 @@ public final class Trace {
      * at[base + i], or base + i where at is null (the recording's only port). kinds names a kind
      * column's entries from 1; kind is null for a recording.
      */
-    private final Columns.Longs lo, hi;
-    private final Columns.Bytes values, kind;
+    private final Longs lo, hi;
+    private final Bytes values, kind;
     private final List<String> kinds;
-    private final Columns.Ints at;
+    private final Ints at;
     private final int base, bytes;
     /** When the recording ended, in nanoseconds, or -1 where it is not known. */
     final long end;
     /** The bytes that start a level, and those that repeat the level they find: each byte is one of the two. */
-    Columns.Ints starts, again;
+    Ints starts, again;
     /** Each rate's judgement, made once: the report, the verdict, the events and the picture all ask. */
     private final Map<Double, AtRate> rates = new HashMap<>();
 
@@ -180,14 +180,14 @@ public final class Trace {
         if (times.length != values.length) throw new IllegalArgumentException("times and values differ in length");
     }
 
-    private static Columns.Longs longs(long[] times) {
-        Columns.Longs c = Columns.longs(times.length);
+    private static Longs longs(long[] times) {
+        Longs c = Columns.longs(times.length);
         for (int i = 0; i < times.length; i++) c.set(i, times[i]);
         return c;
     }
 
-    private static Columns.Bytes bytes(int[] values) {
-        Columns.Bytes b = Columns.bytes(values.length);
+    private static Bytes bytes(int[] values) {
+        Bytes b = Columns.bytes(values.length);
         for (int i = 0; i < values.length; i++) b.set(i, (byte) values[i]);
         return b;
     }
@@ -199,7 +199,7 @@ public final class Trace {
      * @param at the rows of this port's bytes in the columns, or null: rows 0 to n
      * @param end when the recording ended, at or after the last byte, or -1 if unknown
      */
-    Trace(int port, Columns.Longs lo, Columns.Longs hi, Columns.Bytes values, Columns.Bytes kind, List<String> kinds, Columns.Ints at, int n,
+    Trace(int port, Longs lo, Longs hi, Bytes values, Bytes kind, List<String> kinds, Ints at, int n,
             long end) {
         this.lo = lo;
         this.hi = hi == null ? lo : hi;
@@ -221,7 +221,7 @@ public final class Trace {
         this.end = end;
     }
 
-    private static int row(Columns.Ints at, int i) {
+    private static int row(Ints at, int i) {
         return at == null ? i : at.get(i);
     }
 
@@ -278,7 +278,7 @@ public final class Trace {
             if (v != level) n++;
             level = v;
         }
-        Columns.Ints s = Columns.ints(n), a = Columns.ints(bytes - n);
+        Ints s = Columns.ints(n), a = Columns.ints(bytes - n);
         level = initial;
         for (int i = 0, ns = 0, na = 0; i < bytes; i++) {
             int v = value(i);
@@ -312,7 +312,7 @@ public final class Trace {
         split();
         int n = 0;
         for (int r = 0; r < starts.size(); r++) if (valueOf(starts.get(r)) != 0) n++;
-        Columns.Ints at = Columns.ints(n);
+        Ints at = Columns.ints(n);
         for (int r = 0, k = 0; r < starts.size(); r++) if (valueOf(starts.get(r)) != 0) at.set(k++, r);
         return Views.of(n, k -> run(at.get(k)));
     }
@@ -320,7 +320,7 @@ public final class Trace {
     /** The level that the byte numbered index set, or null where it set none (it repeated the level it found). */
     public Run levelAt(int index) {
         split();
-        int r = starts.search(starts.size(), index);
+        int r = Columns.search(starts, starts.size(), index);
         return r < 0 ? null : run(r);
     }
 

@@ -6,6 +6,7 @@ import java.util.TreeMap;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import recorder.model.Columns;
+import recorder.model.Ints;
 import recorder.model.Recording;
 import recorder.model.Trace;
 import recorder.model.Views;
@@ -52,7 +53,7 @@ final class Hold {
         if (recording.source != Recording.Source.JOURNAL) return List.of();
         List<Recording.Sample> mine = recording.samples(port);
         // Where each pulse's code stands among the port's samples: a number each, not an object, on a long day.
-        Columns.Ints at = Columns.ints(Math.max(0, mine.size() - 1));
+        Ints at = Columns.ints(Math.max(0, mine.size() - 1));
         int n = 0;
         Recording.Sample code = mine.isEmpty() ? null : mine.get(0);
         for (int i = 0; i + 1 < mine.size(); i++) {
@@ -107,7 +108,7 @@ final class Hold {
      */
     static List<Trace.Run> held(Trace trace) {
         List<Trace.Run> runs = trace.runs();
-        Columns.Ints at = Columns.ints(runs.size());
+        Ints at = Columns.ints(runs.size());
         int n = 0;
         boolean recorded = trace.kind(0) == null;
         Trace.Run r = runs.isEmpty() ? null : runs.get(0);

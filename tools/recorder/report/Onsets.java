@@ -11,6 +11,7 @@ import java.util.stream.StreamSupport;
 import java.util.BitSet;
 import java.util.List;
 import recorder.model.Columns;
+import recorder.model.Ints;
 import recorder.model.Ranked;
 import recorder.model.Recording;
 import recorder.model.Trace;
@@ -107,7 +108,7 @@ public final class Onsets {
         if (!judged(recording)) return List.of();
         List<Recording.Sample> mine = recording.samples(port);
         // Where each code stands among the port's samples: a number each, not an object, on a long day.
-        Columns.Ints at = Columns.ints(mine.size());
+        Ints at = Columns.ints(mine.size());
         BitSet held = new BitSet();
         int n = 0;
         // When the port was free again after the last pulse's 0: a hold (its 0's asked moment
